@@ -1,0 +1,38 @@
+// The oshimai phase: one press of any button while everything is ending.
+#include "shell/Unit1.h"
+
+#include "game/DespairTable.h"
+#include "game/Scene.h"
+#include "game/SceneTexts.h"
+#include "platform/Label.h"
+#include "platform/PushButton.h"
+#include "platform/RandomSource.h"
+
+#include <algorithm>
+#include <iterator>
+
+void TForm1::OshimaiCommand()
+{
+    Scene next;
+    if (oshimaisinkou == oshimaiphase::lastCount) {
+        Message->setCaption(QString::fromUtf8(oshimaiphase::resignation));
+        next = story;
+    } else {
+        random->reseed();
+        const oshimaiphase::Despair& row = oshimaiphase::despair[random->below(std::size(oshimaiphase::despair))];
+        Message->setCaption(QString::fromUtf8(row.line));
+        for (const oshimaiphase::Cut& cut : row.cuts) {
+            if (cut.value)
+                this->*cut.value -= cut.amount;
+        }
+        ++oshimaisinkou;
+        if (std::ranges::find(oshimaiphase::weekSteps, oshimaisinkou) != std::end(oshimaiphase::weekSteps))
+            ++week;
+        ShowStatus();
+        next = oshimainext;
+    }
+    Com1->setText(QString::fromUtf8(scene_text::next));
+    Com2->hide();
+    Com3->hide();
+    scene = next;
+}

@@ -1,0 +1,45 @@
+#include "platform/Image.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+Image::Image(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void Image::setPicture(const QImage& picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void Image::paintEvent(QPaintEvent*)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), m_picture);
+}
+
+void Image::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void Image::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    event->accept();
+    if (click)
+        emit clicked();
+}
+
+void Image::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second click of a double click is a click of its own.
+    mousePressEvent(event);
+}

@@ -1,0 +1,67 @@
+#include "platform/PictureFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLoggingCategory>
+
+namespace {
+
+// Room for the largest picture we accept, decoded at 32 bits a pixel.
+constexpr int allocationLimitMB = maxPictureSide / 1024 * maxPictureSide / 1024 * 4;
+
+[[noreturn]] void fail(const QString& absolutePath, const QString& reason)
+{
+    throw PictureError(QStringLiteral("Cannot open file \"%1\". %2").arg(absolutePath, reason));
+}
+
+void keepDecoderWarningsQuiet()
+{
+    // libpng's warnings about damaged files reach the player's terminal through
+    // this category; a broken picture is already reported in the error box.
+    static const bool once = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.warning=false"));
+        return true;
+    }();
+    (void)once;
+}
+
+} // namespace
+
+PictureError::PictureError(const QString& message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+QImage loadPictureFile(const QString& path)
+{
+    const QString absolutePath = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+
+    if (QFileInfo(absolutePath).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
+        fail(absolutePath, QStringLiteral("Unknown picture file extension"));
+
+    // Opening the file ourselves keeps the system's own reason, and stops the
+    // reader from trying other names when this one is missing.
+    QFile file(absolutePath);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(absolutePath, file.errorString());
+
+    keepDecoderWarningsQuiet();
+    QImageReader::setAllocationLimit(allocationLimitMB);
+    QImageReader reader(&file, "png");
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+
+    const QSize size = reader.size();
+    if (!size.isValid())
+        fail(absolutePath, QStringLiteral("Not a readable PNG picture: %1").arg(reader.errorString()));
+    if (size.width() > maxPictureSide || size.height() > maxPictureSide)
+        fail(absolutePath, QStringLiteral("The picture is %1 × %2 pixels, larger than %3 × %3")
+                               .arg(size.width()).arg(size.height()).arg(maxPictureSide));
+
+    QImage image = reader.read();
+    if (image.isNull())
+        fail(absolutePath, QStringLiteral("Not a readable PNG picture: %1").arg(reader.errorString()));
+    return image;
+}

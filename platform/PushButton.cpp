@@ -1,0 +1,44 @@
+#include "platform/PushButton.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+PushButton::PushButton(QWidget* parent)
+    : QPushButton(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PushButton::keyPressEvent(QKeyEvent* event)
+{
+    // Outside dialogs a QPushButton ignores Enter; here it presses the button.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !event->isAutoRepeat() && isVisible() && isEnabled()) {
+        event->accept();
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void PushButton::mousePressEvent(QMouseEvent* event)
+{
+    m_ownsPress = true;
+    QPushButton::mousePressEvent(event);
+}
+
+void PushButton::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!m_ownsPress) {
+        event->ignore();
+        return;
+    }
+    // The second click of a real double click: press again.
+    QPushButton::mousePressEvent(event);
+}
+
+void PushButton::showEvent(QShowEvent* event)
+{
+    m_ownsPress = false;
+    QPushButton::showEvent(event);
+}

@@ -1,0 +1,133 @@
+#include "shell/Unit1.h"
+
+#include "platform/ClockRandom.h"
+#include "platform/HandlerGuard.h"
+#include "platform/Image.h"
+#include "platform/Label.h"
+#include "platform/PictureFile.h"
+#include "platform/PushButton.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QPalette>
+
+namespace {
+
+const QColor clBtnFace(0xF0, 0xF0, 0xF0);
+const QColor clWindowText(0x00, 0x00, 0x00);
+
+// Tahoma where it exists; every glyph it lacks comes from the embedded
+// Japanese font.
+QFont designedFont(int pixelHeight, bool bold)
+{
+    static const bool fontsLoaded = [] {
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/BIZUDPGothic-Regular.ttf"));
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/BIZUDPGothic-Bold.ttf"));
+        return true;
+    }();
+    (void)fontsLoaded;
+
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("BIZ UDPGothic")});
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+QImage embeddedPicture(const char* name)
+{
+    return QImage(QStringLiteral(":/pictures/%1").arg(QLatin1String(name)));
+}
+
+void place(QWidget* control, int left, int top, int width, int height)
+{
+    control->setGeometry(left, top, width, height);
+}
+
+} // namespace
+
+TForm1::TForm1(std::unique_ptr<RandomSource> randomSource, QWidget* parent)
+    : Form(560, 380, parent)
+    , random(randomSource ? std::move(randomSource) : std::make_unique<ClockRandom>())
+{
+    setWindowTitle(QStringLiteral("Wenderlow"));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    QPalette look = palette();
+    look.setColor(QPalette::Window, clBtnFace);
+    look.setColor(QPalette::WindowText, clWindowText);
+    setPalette(look);
+    setAutoFillBackground(true);
+    setFont(designedFont(11, false));
+
+    createControls();
+    wireEvents();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createControls()
+{
+    // Creation order is stacking order: each control lies above the ones
+    // before it, and the buttons, created last, above all.
+    Image1 = new Image(this);
+    place(Image1, 0, 0, 561, 385);
+    Image1->setPicture(embeddedPicture("start.png"));
+
+    const auto label = [this](int left, int top, int width, int height, int pixels, bool bold,
+                              const char* text, bool autoSize) {
+        auto* control = new Label(this);
+        place(control, left, top, width, height);
+        control->setFont(designedFont(pixels, bold));
+        control->setCaption(QString::fromUtf8(text));
+        control->setAutoSize(autoSize);
+        return control;
+    };
+    Day = label(16, 16, 92, 25, 21, true, "4月第1週", true);
+    Message = label(32, 288, 353, 65, 15, false, "わたし、ポコ！", false);
+    Status1 = label(440, 256, 74, 16, 13, true, "たのしさ：30", true);
+    Status2 = label(440, 278, 75, 16, 13, true, "げんきど：30", true);
+    Status3 = label(440, 300, 75, 16, 13, true, "まえむき：30", true);
+    Status4 = label(441, 322, 74, 16, 13, true, "ハッピー：30", true);
+
+    Title = new Image(this);
+    place(Title, 0, 0, 560, 380);
+    Title->setPicture(embeddedPicture("title.png"));
+
+    const auto button = [this](int top, const char* caption) {
+        auto* control = new PushButton(this);
+        place(control, 408, top, 129, 49);
+        control->setText(QString::fromUtf8(caption));
+        control->hide();
+        return control;
+    };
+    Com1 = button(32, "つぎへ");
+    Com2 = button(104, "Button1");
+    Com3 = button(176, "Button1");
+    setTabOrder(Com1, Com2);
+    setTabOrder(Com2, Com3);
+}
+
+void TForm1::wireEvents()
+{
+    connect(Title, &Image::clicked, this, [this] { guarded(this, [this] { TitleClick(Title); }); });
+    connect(Com1, &QPushButton::clicked, this, [this] { guarded(this, [this] { Com1Click(Com1); }); });
+    connect(Com2, &QPushButton::clicked, this, [this] { guarded(this, [this] { Com2Click(Com2); }); });
+    connect(Com3, &QPushButton::clicked, this, [this] { guarded(this, [this] { Com3Click(Com3); }); });
+    canResize = [this](QObject* sender, int& width, int& height, bool& resize) {
+        guarded(this, [&] { FormCanResize(sender, width, height, resize); });
+    };
+}
+
+void TForm1::LoadPicture(const char* path)
+{
+    const QImage picture = loadPictureFile(QString::fromUtf8(path));
+    Image1->setPicture(picture);
+    // A screen reader learns what the picture shows.
+    Image1->setAccessibleDescription(picture.text(QStringLiteral("Description")));
+}
+
+void TForm1::FormCanResize(QObject*, int&, int&, bool& Resize)
+{
+    Resize = false;
+}
