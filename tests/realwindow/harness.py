@@ -1,0 +1,681 @@
+"""Drives the real Wenderlow window the way a player does.
+
+Each test process gets its own Xvfb display, its own D-Bus session and its own
+accessibility bus, so several of these tests can run side by side.  Input goes
+through the X server (xdotool, XTEST), and what the player sees is read back
+from the accessibility tree and from screenshots.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# Set in the environment once the script runs inside its own D-Bus session.
+_BUS_MARKER = "WENDERLOW_REALWINDOW_BUS"
+
+CAPTION = "Wenderlow"
+CLIENT_SIZE = (560, 380)
+
+
+class HarnessError(AssertionError):
+    """Something the test waited for never happened."""
+
+
+def parse_args(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True, help="path of the Project1 program")
+    parser.add_argument("--files", required=True, help="folder to offer the game as files/")
+    parser.add_argument("--shots", default=None,
+                        help="folder where screenshots worth a look are saved")
+    args, rest = parser.parse_known_args(argv)
+    args.program = os.path.abspath(args.program)
+    args.files = os.path.abspath(args.files)
+    if not os.access(args.program, os.X_OK):
+        parser.error("not a program: %s" % args.program)
+    if not os.path.isdir(args.files):
+        parser.error("not a folder: %s" % args.files)
+    return args, rest
+
+
+def run_inside_own_session_bus():
+    """Re-executes this script under dbus-run-session unless already there.
+
+    pyatspi keeps the first accessibility bus it meets, and a shared bus would
+    let parallel tests see each other's windows, so every test process gets a
+    fresh session bus of its own."""
+    if os.environ.get(_BUS_MARKER) == "1":
+        return
+    env = dict(os.environ)
+    env[_BUS_MARKER] = "1"
+    script = os.path.abspath(sys.argv[0])
+    os.execvpe("dbus-run-session",
+               ["dbus-run-session", "--", sys.executable, script] + sys.argv[1:], env)
+
+
+def wait_for(what, probe, timeout=20.0, interval=0.05):
+    """Polls probe() until it returns something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        try:
+            last = probe()
+        except HarnessError:
+            raise
+        except Exception as error:  # the tree can change under a query
+            last = error
+        else:
+            if last:
+                return last
+        if time.monotonic() > deadline:
+            raise HarnessError("timed out after %.0f s waiting for %s (last seen: %r)"
+                               % (timeout, what, last))
+        time.sleep(interval)
+
+
+def _die_with_us():
+    # Should the test itself be killed (a CTest timeout), the servers and the
+    # game it started go too instead of holding a display.
+    import ctypes
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _spawn(command, **options):
+    return subprocess.Popen(command, start_new_session=True, preexec_fn=_die_with_us, **options)
+
+
+def _stop(process, grace=5.0):
+    """Ends a process we started, and the group it leads."""
+    if process is None or process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait(grace)
+
+
+# ---------------------------------------------------------------- the display
+
+class Display:
+    """An Xvfb server with an accessibility bus beside it."""
+
+    def __init__(self, first_number=50):
+        self.first_number = first_number
+        self.xvfb = None
+        self.bus_launcher = None
+        self.name = None
+        self.log_dir = tempfile.mkdtemp(prefix="wenderlow-display-")
+
+    def start(self):
+        self._start_xvfb()
+        self._start_accessibility_bus()
+        return self
+
+    def _start_xvfb(self):
+        for number in range(self.first_number, self.first_number + 200):
+            if (os.path.exists("/tmp/.X11-unix/X%d" % number)
+                    or os.path.exists("/tmp/.X%d-lock" % number)):
+                continue
+            # Without -noreset the server resets whenever its last client
+            # leaves and turns connections away meanwhile.
+            with open(os.path.join(self.log_dir, "xvfb-%d.log" % number), "w") as log:
+                process = _spawn(
+                    ["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-noreset",
+                     "-nolisten", "tcp"],
+                    stdout=log, stderr=subprocess.STDOUT)
+            name = ":%d" % number
+            deadline = time.monotonic() + 15
+            while process.poll() is None and time.monotonic() < deadline:
+                if subprocess.run(["xdpyinfo", "-display", name], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    self.xvfb, self.name = process, name
+                    os.environ["DISPLAY"] = name
+                    return
+                time.sleep(0.05)
+            # Another test took this number first, or the server is stuck.
+            _stop(process)
+        raise HarnessError("could not start Xvfb on any display from :%d" % self.first_number)
+
+    def _start_accessibility_bus(self):
+        with open(os.path.join(self.log_dir, "at-spi.log"), "w") as log:
+            self.bus_launcher = _spawn(
+                ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                stdout=log, stderr=subprocess.STDOUT)
+
+        def bus_answers():
+            return subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+        wait_for("the accessibility bus", bus_answers, timeout=20)
+
+    def stop(self):
+        _stop(self.bus_launcher)
+        _stop(self.xvfb)
+        self.bus_launcher = self.xvfb = None
+        shutil.rmtree(self.log_dir, ignore_errors=True)
+
+
+def x_tool(*args, check=True):
+    """Runs an X client (xdotool, xwininfo, ...) and returns its output."""
+    done = subprocess.run(list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    if check and done.returncode != 0:
+        raise HarnessError("%s failed: %s" % (" ".join(args), done.stderr.decode(errors="replace")))
+    return done.stdout.decode(errors="replace")
+
+
+def window_geometry(window_id):
+    """(x, y, width, height, viewable) of an X window, from xwininfo."""
+    info = {}
+    for line in x_tool("xwininfo", "-id", str(window_id)).splitlines():
+        key, _, value = line.strip().partition(":")
+        info[key] = value.strip()
+    return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+            int(info["Width"]), int(info["Height"]), info.get("Map State") == "IsViewable")
+
+
+def find_windows(name):
+    """Ids of the viewable X windows whose title is exactly name."""
+    found = x_tool("xdotool", "search", "--onlyvisible", "--name", "^%s$" % name, check=False)
+    return [int(word) for word in found.split()]
+
+
+# ------------------------------------------------------- the accessibility tree
+
+_pyatspi = None
+
+
+def atspi():
+    # Imported late: pyatspi looks the accessibility bus up on first use, and
+    # that bus only exists once Display.start() has run.
+    global _pyatspi
+    if _pyatspi is None:
+        import warnings
+        # The bindings' own deprecation noise says nothing about the game.
+        warnings.filterwarnings("ignore", category=ImportWarning)
+        warnings.filterwarnings("ignore", category=DeprecationWarning, module="pyatspi")
+        import pyatspi
+        _pyatspi = pyatspi
+    return _pyatspi
+
+
+class Control:
+    """One label or button as the accessibility tree shows it, at one moment."""
+
+    def __init__(self, role, name, x, y, width, height, showing, focused):
+        self.role, self.name = role, name
+        self.x, self.y, self.width, self.height = x, y, width, height
+        self.showing, self.focused = showing, focused
+
+    @property
+    def box(self):
+        return (self.x, self.y, self.width, self.height)
+
+    def __repr__(self):
+        flags = ("showing " if self.showing else "hidden ") + ("focused" if self.focused else "")
+        return "<%s %r at %s %s>" % (self.role, self.name, self.box, flags.strip())
+
+
+class Snapshot:
+    """What the window's accessibility tree holds at one moment."""
+
+    def __init__(self, controls):
+        self.controls = controls
+
+    @property
+    def labels(self):
+        return [c for c in self.controls if c.role == "label" and c.showing]
+
+    @property
+    def buttons(self):
+        return [c for c in self.controls if c.role == "push button" and c.showing]
+
+    @property
+    def all_buttons(self):
+        return [c for c in self.controls if c.role == "push button"]
+
+    @property
+    def fillers(self):
+        """The picture controls, in stacking order (bottom first)."""
+        return [c for c in self.controls if c.role == "filler"]
+
+    def index_of(self, control):
+        return self.controls.index(control)
+
+    def label_at(self, x, y):
+        """The showing label whose top-left corner is at (x, y), or None."""
+        for label in self.labels:
+            if (label.x, label.y) == (x, y):
+                return label
+        return None
+
+    def button_at(self, y):
+        for button in self.buttons:
+            if button.y == y:
+                return button
+        return None
+
+    @property
+    def focused_button(self):
+        for button in self.buttons:
+            if button.focused:
+                return button
+        return None
+
+    def key(self):
+        """What a player can see, for noticing that something changed."""
+        return tuple((c.role, c.name, c.box, c.showing) for c in self.controls)
+
+
+class Game:
+    """One running Project1 in a fresh working folder."""
+
+    BUTTON_TOPS = {"Com1": 32, "Com2": 104, "Com3": 176}
+
+    def __init__(self, program, files=None, copy_files=True):
+        self.program = program
+        self.files = files
+        self.copy_files = copy_files
+        self.folder = None
+        self.process = None
+        self.window_id = None
+        self.app = None
+
+    # -- start and stop
+
+    def start(self, timeout=30):
+        self.folder = tempfile.mkdtemp(prefix="wenderlow-game-")
+        if self.files is not None:
+            self.put_files_back(self.files)
+        env = dict(os.environ)
+        # CTest may ask other tests for the offscreen platform; this one needs
+        # a real X window.
+        env["QT_QPA_PLATFORM"] = "xcb"
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.log_path = os.path.join(self.folder, "program.log")
+        with open(self.log_path, "w") as log:
+            self.process = _spawn([self.program], cwd=self.folder, env=env,
+                                  stdout=log, stderr=subprocess.STDOUT)
+        self.window_id = wait_for("the Wenderlow window", self._main_window_id, timeout)
+        self.app = wait_for("the program on the accessibility bus", self._find_app, timeout)
+        # A window manager would hand the new window the keyboard; with none,
+        # Qt would only activate it at the first click, and activation then
+        # focuses the first visible button, which no player on a desktop sees.
+        self.focus_window()
+        wait_for("the window to become active", self._window_is_active, timeout)
+        return self
+
+    def _window_is_active(self):
+        return self._window().getState().contains(atspi().STATE_ACTIVE)
+
+    def put_files_back(self, files):
+        """Gives the working folder a files/ folder (a copy, so that nothing
+        the test does reaches the original pictures)."""
+        target = os.path.join(self.folder, "files")
+        if self.copy_files:
+            shutil.copytree(files, target)
+        else:
+            os.symlink(files, target)
+
+    def stop(self):
+        _stop(self.process)
+        self.process = None
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            self.folder = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def log(self):
+        try:
+            with open(self.log_path, errors="replace") as handle:
+                return handle.read()
+        except OSError:
+            return ""
+
+    def assert_running(self):
+        if self.process.poll() is not None:
+            raise HarnessError("the program ended (exit %s); its output:\n%s"
+                               % (self.process.returncode, self.log()))
+
+    def _main_window_id(self):
+        self.assert_running()
+        for window_id in find_windows(CAPTION):
+            if window_geometry(window_id)[4]:
+                return window_id
+        return None
+
+    def _find_app(self):
+        self.assert_running()
+        desktop = atspi().Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is None:
+                continue
+            try:
+                if app.get_process_id() != self.process.pid:
+                    continue
+            except Exception:
+                continue
+            if self._window_accessible(app, CAPTION) is not None:
+                return app
+        return None
+
+    @staticmethod
+    def _window_accessible(app, name):
+        for index in range(app.childCount):
+            child = app.getChildAtIndex(index)
+            if child is not None and child.name == name:
+                return child
+        return None
+
+    # -- reading what is shown
+
+    def _window(self, name=CAPTION):
+        # Fresh answers every time: a cached name or state would hide the very
+        # change a test waits for.
+        self.app.clearCache()
+        window = self._window_accessible(self.app, name)
+        if window is None:
+            raise HarnessError("no window %r on the accessibility bus" % name)
+        return window
+
+    def snapshot(self):
+        self.assert_running()
+        pyatspi = atspi()
+        window = self._window()
+        origin = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        controls = []
+
+        def visit(node):
+            for index in range(node.childCount):
+                child = node.getChildAtIndex(index)
+                if child is None:
+                    continue
+                role = child.getRoleName()
+                if role in ("label", "push button", "filler"):
+                    box = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                    states = child.getState()
+                    controls.append(Control(
+                        role, child.name, box.x - origin.x, box.y - origin.y,
+                        box.width, box.height,
+                        states.contains(pyatspi.STATE_SHOWING),
+                        states.contains(pyatspi.STATE_FOCUSED)))
+                visit(child)
+
+        visit(window)
+        return Snapshot(controls)
+
+    def texts(self):
+        """The week label, the message and the four mood labels, by place."""
+        shot = self.snapshot()
+        return shot, _label_texts(shot)
+
+    def wait_for_change(self, before, what="the window to change", timeout=20):
+        return wait_for(what, lambda: self._changed(before), timeout)
+
+    def _changed(self, before):
+        now = self.snapshot()
+        return now if now.key() != before.key() else None
+
+    def stays_unchanged(self, before, seconds=1.5):
+        """Watches the tree for a while; returns the first differing snapshot,
+        or None when nothing changed.
+
+        Proving that an input did nothing has no event to wait for, so this
+        one check watches for a short, fixed while."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            changed = self._changed(before)
+            if changed is not None:
+                return changed
+            time.sleep(0.05)
+        return None
+
+    def wait_until(self, what, condition, timeout=20):
+        """Polls the tree until condition(snapshot) holds; returns the snapshot."""
+        def probe():
+            shot = self.snapshot()
+            return shot if condition(shot) else None
+        return wait_for(what, probe, timeout)
+
+    # -- the error box
+
+    def error_box(self):
+        """(title, text, OK-button box in screen coordinates) of an open error
+        box of the program, or None."""
+        self.app.clearCache()
+        pyatspi = atspi()
+        for index in range(self.app.childCount):
+            window = self.app.getChildAtIndex(index)
+            if window is None or window.name == CAPTION:
+                continue
+            if not window.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            texts, buttons, roles = [], [], set()
+            stack = [window]
+            while stack:
+                node = stack.pop()
+                for i in range(node.childCount):
+                    child = node.getChildAtIndex(i)
+                    if child is None:
+                        continue
+                    role = child.getRoleName()
+                    roles.add(role)
+                    if role == "label" and child.name:
+                        texts.append(child.name)
+                    elif role == "push button":
+                        box = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                        buttons.append((child.name, (box.x, box.y, box.width, box.height)))
+                    stack.append(child)
+            return ErrorBox(window.name, window.getRoleName(), texts, buttons)
+        return None
+
+    def error_box_window_id(self, title="Project1"):
+        for window_id in find_windows(title):
+            if window_id != self.window_id:
+                return window_id
+        return None
+
+    # -- input
+
+    def click(self, x, y, repeat=1):
+        """A left click at client coordinates of the main window."""
+        self.assert_running()
+        command = ["xdotool", "mousemove", "--window", str(self.window_id), str(x), str(y),
+                   "click"]
+        if repeat > 1:
+            command += ["--repeat", str(repeat), "--delay", "50"]
+        x_tool(*command, "1")
+
+    def click_screen(self, x, y):
+        x_tool("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def key(self, name, window_id=None):
+        """A key press through the X server to whichever window has focus."""
+        self.assert_running()
+        x_tool("xdotool", "key", name)
+
+    def focus_window(self, window_id=None):
+        x_tool("xdotool", "windowfocus", str(window_id or self.window_id))
+
+    # -- the window itself
+
+    def client_size(self):
+        return window_geometry(self.window_id)[2:4]
+
+    def screenshot(self):
+        """The window's pixels as an RGB picture."""
+        return RgbPicture.from_ppm(subprocess.run(
+            ["import", "-window", str(self.window_id), "-depth", "8", "ppm:-"],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True, timeout=60).stdout)
+
+
+class ErrorBox:
+    def __init__(self, title, role, texts, buttons):
+        self.title, self.role, self.texts, self.buttons = title, role, texts, buttons
+
+    def __repr__(self):
+        return "<ErrorBox %r %s texts=%r buttons=%r>" % (self.title, self.role, self.texts,
+                                                        self.buttons)
+
+
+def _label_texts(shot):
+    """Texts of the designed labels, found by where they sit."""
+    message = shot.label_at(32, 288) or shot.label_at(32, 312)
+    return {
+        "Day": _name(shot.label_at(16, 16)),
+        "Message": _name(message),
+        "MessageTop": message.y if message else None,
+        "Status1": _name(shot.label_at(440, 256)),
+        "Status2": _name(shot.label_at(440, 278)),
+        "Status3": _name(shot.label_at(440, 300)),
+        "Status4": _name(shot.label_at(441, 322)),
+    }
+
+
+def _name(control):
+    return None if control is None else control.name
+
+
+# -------------------------------------------------------------- pictures
+
+class RgbPicture:
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    @classmethod
+    def from_ppm(cls, data):
+        # P6 header: magic, width, height, maximum, each ended by white space.
+        fields, position = [], 0
+        while len(fields) < 4:
+            while data[position:position + 1].isspace():
+                position += 1
+            if data[position:position + 1] == b"#":
+                position = data.index(b"\n", position) + 1
+                continue
+            end = position
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[position:end])
+            position = end
+        position += 1
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise HarnessError("unexpected picture header %r" % fields)
+        width, height = int(fields[1]), int(fields[2])
+        pixels = data[position:position + width * height * 3]
+        if len(pixels) != width * height * 3:
+            raise HarnessError("short picture data")
+        return cls(width, height, pixels)
+
+    @classmethod
+    def from_file(cls, path):
+        return cls.from_ppm(subprocess.run(
+            ["convert", path, "-depth", "8", "ppm:-"], stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, check=True, timeout=60).stdout)
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.pixels[at:at + 3])
+
+    def save_png(self, path):
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        header = b"P6\n%d %d\n255\n" % (self.width, self.height)
+        subprocess.run(["convert", "ppm:-", "png:" + path], input=header + self.pixels,
+                       check=True, timeout=60)
+
+
+def compare_outside(shown, expected, masks, tolerance=0):
+    """Compares two pictures pixel by pixel outside the masked boxes.
+
+    Returns (pixels compared, pixels differing by more than tolerance in any
+    channel, largest channel difference seen, first differing pixel or None)."""
+    width = min(shown.width, expected.width)
+    height = min(shown.height, expected.height)
+    compared = differing = largest = 0
+    first = None
+    for y in range(height):
+        row_masks = [(x0, x1) for (x0, y0, x1, y1) in masks if y0 <= y < y1]
+        a = shown.pixels[y * shown.width * 3:(y * shown.width + width) * 3]
+        b = expected.pixels[y * expected.width * 3:(y * expected.width + width) * 3]
+        if not row_masks and a == b:
+            compared += width
+            continue
+        for x in range(width):
+            if any(x0 <= x < x1 for (x0, x1) in row_masks):
+                continue
+            compared += 1
+            at = x * 3
+            if a[at:at + 3] == b[at:at + 3]:
+                continue
+            worst = max(abs(a[at + c] - b[at + c]) for c in range(3))
+            largest = max(largest, worst)
+            if worst > tolerance:
+                differing += 1
+                if first is None:
+                    first = (x, y, tuple(a[at:at + 3]), tuple(b[at:at + 3]))
+    return compared, differing, largest, first
+
+
+def dark_pixels(picture, box, limit=160):
+    """How many pixels inside box (x, y, width, height) are dark, as text is."""
+    x0, y0, width, height = box
+    count = 0
+    for y in range(max(0, y0), min(picture.height, y0 + height)):
+        for x in range(max(0, x0), min(picture.width, x0 + width)):
+            if sum(picture.pixel(x, y)) < limit * 3:
+                count += 1
+    return count
+
+
+def region_equal(a, b, box):
+    x0, y0, width, height = box
+    for y in range(max(0, y0), min(a.height, b.height, y0 + height)):
+        for x in range(max(0, x0), min(a.width, b.width, x0 + width)):
+            if a.pixel(x, y) != b.pixel(x, y):
+                return False
+    return True
+
+
+# ------------------------------------------------------------ running a script
+
+ARGS = None
+
+
+def main():
+    """Runs the unittest cases of the calling script on a display of its own."""
+    import unittest
+    global ARGS
+    ARGS, rest = parse_args()
+    run_inside_own_session_bus()
+    # A CTest timeout sends SIGTERM first: leave through the finally below.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
+    display = Display()
+    try:
+        display.start()
+        print("display %s" % display.name, flush=True)
+        program = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False,
+                                verbosity=2)
+        ok = program.result.wasSuccessful()
+    finally:
+        display.stop()
+    sys.exit(0 if ok else 1)

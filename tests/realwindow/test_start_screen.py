@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""The start screen in a real window: the title, the first click, the fixed
+window size, and driving the first button from the keyboard."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+COM1 = (408, 32, 129, 49)
+START_TEXTS = {
+    "Day": "4月第1週",
+    "Message": "わたし、ポコ！",
+    "MessageTop": 288,
+    "Status1": "たのしさ：30",
+    "Status2": "げんきど：30",
+    "Status3": "まえむき：30",
+    "Status4": "ハッピー：30",
+}
+# Where each label's top-left corner is designed to be.
+LABEL_CORNERS = {"Day": (16, 16), "Message": (32, 288), "Status1": (440, 256),
+                 "Status2": (440, 278), "Status3": (440, 300), "Status4": (441, 322)}
+CHOICE_CAPTIONS = ["たのしむ", "エンジョイ", "のんきにすごす"]
+
+
+def buttons(shot):
+    return [(b.name, b.box) for b in shot.buttons]
+
+
+class StartScreen(unittest.TestCase):
+
+    def setUp(self):
+        self.game = harness.Game(harness.ARGS.program, harness.ARGS.files)
+        self.addCleanup(self.game.stop)
+        self.game.start()
+
+    def click_title(self, x=100, y=100, repeat=1):
+        before = self.game.snapshot()
+        self.game.click(x, y, repeat=repeat)
+        return self.game.wait_until("つぎへ to appear after the title click",
+                                    lambda shot: buttons(shot) == [("つぎへ", COM1)])
+
+    def press_key_and_wait(self, key, before):
+        self.game.key(key)
+        return self.game.wait_for_change(before, "%s to press the focused button" % key)
+
+    def test_title_covers_the_window_until_one_click_starts_the_game(self):
+        game = self.game
+        shot = game.snapshot()
+        titles = [f for f in shot.fillers if f.box == (0, 0, 560, 380)]
+        self.assertEqual(len(titles), 1, shot.controls)
+        title = titles[0]
+        self.assertTrue(title.showing)
+        # The tree lists children bottom first: the title lies above every label.
+        for label in shot.labels:
+            self.assertGreater(shot.index_of(title), shot.index_of(label), label)
+        self.assertEqual(shot.buttons, [], "no button before the title click")
+        covered = game.screenshot()
+
+        shot = self.click_title()
+        self.assertFalse([f for f in shot.fillers if f.box == (0, 0, 560, 380) and f.showing],
+                         "the title picture is gone after its click")
+        _, texts = game.texts()
+        self.assertEqual(texts, START_TEXTS)
+        self.assertEqual(len(shot.labels), 6, shot.labels)
+        for name, corner in LABEL_CORNERS.items():
+            label = shot.label_at(*corner)
+            self.assertIsNotNone(label, name)
+            self.assertTrue(label.showing, name)
+        self.assertEqual([b.name for b in shot.all_buttons if not b.showing], ["Button1", "Button1"])
+        self.assertIsNone(shot.focused_button, "no button has the keyboard yet")
+
+        started = game.screenshot()
+        if harness.ARGS.shots:
+            started.save_png(os.path.join(harness.ARGS.shots, "start-after-title-click.png"))
+        # What the labels and the button show was hidden under the title.
+        for control in shot.labels + shot.buttons:
+            self.assertFalse(harness.region_equal(covered, started, control.box),
+                             "%r looked the same under the title" % control)
+
+    def test_double_click_on_the_title_counts_as_one_click(self):
+        # The second click lands where つぎへ appears, so it must not press it.
+        shot = self.click_title(470, 56, repeat=2)
+        changed = self.game.stays_unchanged(shot)
+        self.assertIsNone(changed, "the double click went on past the title")
+        _, texts = self.game.texts()
+        self.assertEqual(texts, START_TEXTS)
+        # The same place pressed once more does go on: the check above can tell.
+        self.game.click(470, 56)
+        shot = self.game.wait_for_change(shot)
+        self.assertNotEqual(self.game.texts()[1]["Message"], START_TEXTS["Message"])
+
+    def test_client_area_stays_560_by_380_when_asked_to_resize(self):
+        game = self.game
+        self.assertEqual(game.client_size(), harness.CLIENT_SIZE)
+        self.ask_for_sizes()
+        self.click_title()
+        self.ask_for_sizes()
+        _, texts = game.texts()
+        self.assertEqual(texts, START_TEXTS)
+
+    def ask_for_sizes(self):
+        game = self.game
+        # The last one is the whole screen, which is what maximising asks for.
+        for width, height in (("800", "600"), ("300", "200"), ("100%", "100%")):
+            harness.x_tool("xdotool", "windowsize", str(game.window_id), width, height)
+            # Without a window manager the request reaches the window at once;
+            # the game has to answer it by keeping its size.
+            harness.wait_for("the window to be 560 x 380 after asking for %s x %s" % (width, height),
+                             lambda: game.client_size() == harness.CLIENT_SIZE, timeout=10)
+            before = game.snapshot()
+            self.assertIsNone(game.stays_unchanged(before, 1.0))
+            self.assertEqual(game.client_size(), harness.CLIENT_SIZE,
+                             "size after asking for %s x %s" % (width, height))
+            window = game._window().queryComponent().getExtents(harness.atspi().DESKTOP_COORDS)
+            self.assertEqual((window.width, window.height), harness.CLIENT_SIZE)
+
+    def test_enter_does_nothing_before_tab_gives_the_button_the_keyboard(self):
+        shot = self.click_title()
+        self.game.key("Return")
+        self.assertIsNone(self.game.stays_unchanged(shot), "Enter pressed an unfocused button")
+        self.game.key("Tab")
+        shot = self.game.wait_until("Tab to focus つぎへ",
+                                    lambda s: s.focused_button is not None)
+        self.assertEqual(shot.focused_button.box, COM1)
+
+    def test_tab_then_enter_presses_the_first_button(self):
+        self.tab_then_press("Return")
+
+    def test_tab_then_keypad_enter_presses_the_first_button(self):
+        self.tab_then_press("KP_Enter")
+
+    def test_tab_then_space_presses_the_first_button(self):
+        self.tab_then_press("space")
+
+    def tab_then_press(self, key):
+        game = self.game
+        self.click_title()
+        game.key("Tab")
+        shot = game.wait_until("Tab to focus つぎへ", lambda s: s.focused_button is not None)
+        self.assertEqual((shot.focused_button.name, shot.focused_button.box), ("つぎへ", COM1))
+        seen = [game.texts()[1]["Message"]]
+        # Each press is one story step, and a new line each time.
+        for _ in range(3):
+            shot = self.press_key_and_wait(key, shot)
+            message = game.texts()[1]["Message"]
+            self.assertTrue(message, "the story shows a line")
+            self.assertNotIn(message, seen)
+            seen.append(message)
+            self.assertEqual(buttons(shot), [("つぎへ", COM1)])
+            self.assertEqual(shot.focused_button.box, COM1, "the button keeps the keyboard")
+
+    def test_tab_and_shift_tab_move_among_the_three_choices(self):
+        game = self.game
+        shot = self.click_title()
+        game.key("Tab")
+        shot = game.wait_until("Tab to focus つぎへ", lambda s: s.focused_button is not None)
+        for _ in range(5):  # four story steps, then the choice opens
+            shot = self.press_key_and_wait("Return", shot)
+        self.assertEqual(game.texts()[1]["Message"], "どうしようかな？")
+        self.assertEqual([b.name for b in shot.buttons], CHOICE_CAPTIONS)
+        order = [b.y for b in shot.buttons]
+        start = order.index(shot.focused_button.y)
+        for step in range(1, 5):
+            game.key("Tab")
+            want = order[(start + step) % 3]
+            shot = game.wait_until("Tab to reach the button at top %d" % want,
+                                   lambda s: s.focused_button and s.focused_button.y == want)
+        at = order.index(shot.focused_button.y)
+        for step in range(1, 5):
+            game.key("shift+Tab")
+            want = order[(at - step) % 3]
+            shot = game.wait_until("Shift+Tab to reach the button at top %d" % want,
+                                   lambda s: s.focused_button and s.focused_button.y == want)
+        # Moving the focus pressed nothing.
+        self.assertEqual(game.texts()[1]["Message"], "どうしようかな？")
+
+    def test_tree_names_every_visible_label_and_button_as_painted(self):
+        game = self.game
+        shot = self.click_title()
+        self.check_names_match_the_screen(shot, [t for k, t in START_TEXTS.items()
+                                                 if k != "MessageTop"], ["つぎへ"])
+        game.key("Tab")
+        shot = game.wait_until("Tab to focus つぎへ", lambda s: s.focused_button is not None)
+        for _ in range(5):
+            shot = self.press_key_and_wait("space", shot)
+        self.check_names_match_the_screen(
+            shot, ["4月第1週", "どうしようかな？"] + [START_TEXTS["Status%d" % i] for i in range(1, 5)],
+            CHOICE_CAPTIONS)
+
+    def check_names_match_the_screen(self, shot, label_texts, captions):
+        self.assertEqual(sorted(label.name for label in shot.labels), sorted(label_texts))
+        self.assertEqual([button.name for button in shot.buttons], captions)
+        picture = self.game.screenshot()
+        for control in shot.labels + shot.buttons:
+            x, y, width, height = control.box
+            self.assertTrue(0 <= x and 0 <= y and x + width <= 560 and y + height <= 380, control)
+            # Where the tree says the text is, the screen shows dark glyphs.
+            self.assertGreater(harness.dark_pixels(picture, control.box), 10, control)
+
+
+if __name__ == "__main__":
+    harness.main()
