@@ -21,5 +21,25 @@ void Form::resizeEvent(QResizeEvent* event)
     if (canResize)
         canResize(this, width, height, allow);
     if (!allow)
-        resize(m_designed);
+        restoreDesignedSize();
+}
+
+void Form::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange
+        && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        restoreDesignedSize();
+}
+
+void Form::restoreDesignedSize()
+{
+    // Deferred: the window system applies a state change after announcing it,
+    // and would otherwise override an immediate resize.
+    QMetaObject::invokeMethod(this, [this] {
+        if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        if (size() != m_designed)
+            resize(m_designed);
+    }, Qt::QueuedConnection);
 }

@@ -18,7 +18,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void restoreDesignedSize();
+
     QSize m_designed;
 };

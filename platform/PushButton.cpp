@@ -9,11 +9,21 @@ PushButton::PushButton(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
+bool PushButton::event(QEvent* event)
+{
+    // A hidden button takes no input at all, however the event reached it.
+    if (!isVisible() && (dynamic_cast<QInputEvent*>(event) != nullptr)) {
+        event->ignore();
+        return true;
+    }
+    return QPushButton::event(event);
+}
+
 void PushButton::keyPressEvent(QKeyEvent* event)
 {
     // Outside dialogs a QPushButton ignores Enter; here it presses the button.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !event->isAutoRepeat() && isVisible() && isEnabled()) {
+    if (enter && !event->isAutoRepeat() && isEnabled()) {
         event->accept();
         click();
         return;

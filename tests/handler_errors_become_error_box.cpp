@@ -1,0 +1,74 @@
+// An exception thrown in a handler ends it and becomes the error box.
+#include "platform/HandlerGuard.h"
+#include "support/ErrorBoxWatcher.h"
+#include "support/GameFixture.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTest>
+
+#include <stdexcept>
+
+class HandlerErrorsBecomeErrorBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void thrownErrorShowsTheBox_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("runtime_error") << 0 << "Cannot open file \"/x/y.png\". 理由";
+        QTest::newRow("logic_error") << 1 << "logic";
+        QTest::newRow("not a std::exception") << 2 << "Unknown error";
+    }
+
+    void thrownErrorShowsTheBox()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        Game game;
+        ErrorBoxWatcher watcher;
+        bool after = false;
+        guarded(game.form.get(), [&] {
+            if (kind == 0)
+                throw std::runtime_error(text.toStdString());
+            if (kind == 1)
+                throw std::logic_error("logic");
+            throw 42;
+            after = true;
+        });
+        QVERIFY(!after);
+        QCOMPARE(watcher.seen(), 1);
+        QCOMPARE(watcher.text(), text);
+        QCOMPARE(watcher.icon(), QMessageBox::Critical);
+        QCOMPARE(watcher.buttons(), QStringList{QStringLiteral("OK")});
+        QVERIFY(watcher.wasApplicationModal());
+        QCOMPARE(watcher.owner(), static_cast<QWidget*>(game.form.get()));
+    }
+
+    void titleIsTheRunningProgramsName()
+    {
+        Game game;
+        ErrorBoxWatcher watcher;
+        guarded(game.form.get(), [] { throw std::runtime_error("x"); });
+        const QString file = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QCOMPARE(watcher.title(), file.section('.', 0, 0));
+        QCOMPARE(watcher.title(), QStringLiteral("handler_errors_become_error_box"));
+        QCOMPARE(programTitle(), watcher.title());
+    }
+
+    void handlerWithoutErrorShowsNothing()
+    {
+        Game game;
+        ErrorBoxWatcher watcher;
+        int runs = 0;
+        guarded(game.form.get(), [&] { ++runs; });
+        QTest::qWait(10);
+        QCOMPARE(runs, 1);
+        QCOMPARE(watcher.seen(), 0);
+    }
+};
+
+QTEST_MAIN(HandlerErrorsBecomeErrorBox)
+#include "handler_errors_become_error_box.moc"

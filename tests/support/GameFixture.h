@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shell/Unit1.h"
+#include "support/ScriptedRandom.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class PushButton;
+
+// A working folder of the tests' own, holding a copy of the game's pictures
+// in files/, made the process's working folder while it lives.
+class PlayFolder
+{
+public:
+    explicit PlayFolder(bool withFiles = true);
+    ~PlayFolder();
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& relative) const { return m_dir.filePath(relative); }
+    void copyFiles() const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+// The real main window with a scripted random source, shown offscreen.
+struct Game
+{
+    Game();
+
+    std::unique_ptr<TForm1> form;
+    ScriptedRandom* random;
+
+    // A left click in the middle of a control, as the player makes it.
+    void click(QWidget* control) const;
+    void clickTitle() const;
+    // Presses Com1 until the story has played up to step n (sinkou == n + 1),
+    // choosing the first activity at each choice.
+    void playStoryTo(int step) const;
+    // The visible buttons, in tab order.
+    QList<PushButton*> visibleButtons() const;
+    QString message() const;
+    // Everything a click can change: the fields, the texts, the buttons, the
+    // picture and the message's place. Equal snapshots mean nothing changed.
+    QStringList snapshot() const;
+};

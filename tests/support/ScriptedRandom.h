@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/RandomSource.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A random source that hands out scripted draws and logs every reseed and
+// draw ("reseed", "draw 3 -> 1"), so tests can check where they happen.
+class ScriptedRandom final : public RandomSource
+{
+public:
+    explicit ScriptedRandom(QList<int> draws = {});
+
+    void reseed() override;
+    int below(int n) override;
+
+    void script(QList<int> draws) { m_draws = std::move(draws); }
+    // Draws beyond the script: each bound's draws cycle through 0, 1, 2 ...
+    void cycleWhenEmpty(bool on) { m_cycle = on; }
+
+    int reseeds() const { return m_reseeds; }
+    const QStringList& log() const { return m_log; }
+    void clearLog() { m_log.clear(); m_reseeds = 0; }
+
+private:
+    QList<int> m_draws;
+    QStringList m_log;
+    int m_reseeds = 0;
+    bool m_cycle = false;
+    int m_cycleCount = 0;
+};
