@@ -1,0 +1,22 @@
+# Fails unless every committed files/X.png equals the freshly rendered one.
+# Run "cmake --build . --target refresh-files" after changing a picture.
+string(REPLACE "," ";" NAMES "${NAMES}")
+set(_bad "")
+foreach(_n IN LISTS NAMES)
+    set(_a "${FILES_DIR}/${_n}.png")
+    set(_b "${ART_DIR}/${_n}.png")
+    if(NOT EXISTS "${_a}" OR NOT EXISTS "${_b}")
+        list(APPEND _bad "${_n}.png (missing)")
+        continue()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${_a}" "${_b}"
+                    RESULT_VARIABLE _r OUTPUT_QUIET ERROR_QUIET)
+    if(NOT _r EQUAL 0)
+        list(APPEND _bad "${_n}.png")
+    endif()
+endforeach()
+if(_bad)
+    message(FATAL_ERROR "files/ differs from the rendered art: ${_bad}")
+endif()
+list(LENGTH NAMES _count)
+message(STATUS "${_count} pictures match")
