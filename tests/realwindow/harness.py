@@ -605,34 +605,38 @@ class RgbPicture:
 
 
 def compare_outside(shown, expected, masks, tolerance=0):
-    """Compares two pictures pixel by pixel outside the masked boxes.
+    """Compares two pictures pixel by pixel outside the masked boxes
+    (x0, y0, x1, y1), end exclusive.
 
     Returns (pixels compared, pixels differing by more than tolerance in any
-    channel, largest channel difference seen, first differing pixel or None)."""
+    channel, largest channel difference seen, first such pixel or None)."""
     width = min(shown.width, expected.width)
     height = min(shown.height, expected.height)
     compared = differing = largest = 0
     first = None
     for y in range(height):
-        row_masks = [(x0, x1) for (x0, y0, x1, y1) in masks if y0 <= y < y1]
-        a = shown.pixels[y * shown.width * 3:(y * shown.width + width) * 3]
-        b = expected.pixels[y * expected.width * 3:(y * expected.width + width) * 3]
-        if not row_masks and a == b:
-            compared += width
-            continue
-        for x in range(width):
-            if any(x0 <= x < x1 for (x0, x1) in row_masks):
+        # The stretches of this row that no mask covers.
+        spans, x = [], 0
+        for x0, x1 in sorted((max(0, m[0]), min(width, m[2])) for m in masks if m[1] <= y < m[3]):
+            if x0 > x:
+                spans.append((x, x0))
+            x = max(x, x1)
+        if x < width:
+            spans.append((x, width))
+        row_a, row_b = y * shown.width * 3, y * expected.width * 3
+        for x0, x1 in spans:
+            compared += x1 - x0
+            a = shown.pixels[row_a + x0 * 3:row_a + x1 * 3]
+            b = expected.pixels[row_b + x0 * 3:row_b + x1 * 3]
+            if a == b:
                 continue
-            compared += 1
-            at = x * 3
-            if a[at:at + 3] == b[at:at + 3]:
-                continue
-            worst = max(abs(a[at + c] - b[at + c]) for c in range(3))
-            largest = max(largest, worst)
-            if worst > tolerance:
-                differing += 1
-                if first is None:
-                    first = (x, y, tuple(a[at:at + 3]), tuple(b[at:at + 3]))
+            for i in range(0, len(a), 3):
+                worst = max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2]))
+                largest = max(largest, worst)
+                if worst > tolerance:
+                    differing += 1
+                    if first is None:
+                        first = (x0 + i // 3, y, tuple(a[i:i + 3]), tuple(b[i:i + 3]))
     return compared, differing, largest, first
 
 

@@ -1,0 +1,270 @@
+#!/usr/bin/python3
+"""Two whole games in a real window, 92 clicks each: one played with the
+keyboard after the title click, one with the mouse only.  Every click is read
+back from the accessibility tree, and the pictures from the screen."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+TOTAL_CLICKS = 92
+BUTTON_TOPS = (32, 104, 176)
+CHOICE_CAPTIONS = ["たのしむ", "エンジョイ", "のんきにすごす"]
+OSHIMAI_CAPTIONS = ["おしまい"] * 3
+
+# The week label, from the click that changes it on.
+DAY_CHANGES = {1: "4月第1週", 8: "4月第2週", 15: "4月第3週", 22: "4月第4週",
+               30: "5月第1週", 46: "5月第?週", 60: "5月???", 72: "??月????"}
+# Pictures a story step loads, by the click that plays it.
+STORY_PICTURES = {31: "poko4.png", 80: "blank.png", 82: "angel.png", 86: "blank.png",
+                  87: "poko5.png", 92: "end.png"}
+HEROINES = ("poko1.png", "poko2.png", "poko3.png")
+
+# Where text and buttons may cover the picture, as (x0, y0, x1, y1).
+DAY_BOX = (0, 0, 200, 60)
+MESSAGE_BOX = (24, 280, 400, 380)   # holds the message at top 288 and at 312
+STATUS_BOX = (430, 240, 560, 350)
+ALL_BUTTONS_BOX = (400, 24, 560, 240)
+
+# The pictures are 8-bit palette PNGs shown on a 24-bit screen.  Each palette
+# entry is 8 bits a channel, so it converts to the screen without loss; on
+# Xvfb 24-bit every pixel measured came out exactly equal.  No tolerance.
+TOLERANCE = 0
+
+
+def kind_of_click(n):
+    """What click n of a game does."""
+    if n == 1:
+        return "title"
+    if n in (6, 13, 20, 28):
+        return "choice"
+    if n in (7, 14, 21, 29):
+        return "activity"
+    if n in (8, 15, 22, 30):
+        return "next week"
+    if n == 38 or (40 <= n <= 78 and n % 2 == 0):
+        return "oshimai"
+    if 39 <= n <= 77:
+        return "despair"
+    if n == 79:
+        return "resignation"
+    if n == TOTAL_CLICKS:
+        return "end"
+    return "story"
+
+
+def day_at(n):
+    return DAY_CHANGES[max(c for c in DAY_CHANGES if c <= n)]
+
+
+def moods(texts):
+    values = []
+    for key, prefix in (("Status1", "たのしさ："), ("Status2", "げんきど："),
+                        ("Status3", "まえむき："), ("Status4", "ハッピー：")):
+        text = texts[key]
+        assert text is not None and text.startswith(prefix), (key, text)
+        values.append(int(text[len(prefix):]))
+    return values
+
+
+class PlayThrough(unittest.TestCase):
+
+    def setUp(self):
+        self.game = harness.Game(harness.ARGS.program, harness.ARGS.files)
+        self.addCleanup(self.game.stop)
+        self.game.start()
+        self.pictures = {name: harness.RgbPicture.from_file(os.path.join(harness.ARGS.files, name))
+                         for name in set(STORY_PICTURES.values()) | set(HEROINES)}
+        self.largest_difference = 0
+
+    def test_plays_through_by_keyboard(self):
+        self.play(by_keyboard=True)
+
+    def test_plays_through_by_mouse(self):
+        self.play(by_keyboard=False)
+
+    # -- one game
+
+    def play(self, by_keyboard):
+        game = self.game
+        how = "keyboard" if by_keyboard else "mouse"
+        keys = ["Return", "space", "KP_Enter", "space"]
+        shot, texts = game.texts()
+        screen = game.screenshot()
+        day_changes, picture_changes = {}, {}
+        presses = 0
+        for n in range(1, TOTAL_CLICKS + 1):
+            kind = kind_of_click(n)
+            before_shot, before_texts, before_screen = shot, texts, screen
+            if n == 1:
+                game.click(100, 100)
+            else:
+                # Take turns between the buttons wherever there is a choice.
+                top = BUTTON_TOPS[presses % 3] if len(shot.buttons) == 3 else BUTTON_TOPS[0]
+                if by_keyboard:
+                    self.focus_button(shot, top)
+                    game.key(keys[presses % len(keys)])
+                else:
+                    game.click(408 + 129 // 2, top + 49 // 2)
+                presses += 1
+            shot = game.wait_for_change(before_shot, "click %d (%s) to show" % (n, kind))
+            shot, texts = game.texts()
+            where = "%s play, click %d (%s)" % (how, n, kind)
+
+            self.check_click(n, kind, shot, texts, before_texts, where)
+
+            if texts["Day"] != before_texts["Day"]:
+                day_changes[n] = texts["Day"]
+                print("%s play: click %d: Day -> %s" % (how, n, texts["Day"]), flush=True)
+            self.assertEqual(texts["Day"], day_at(n), where)
+
+            screen, picture = self.check_picture(n, kind, shot, before_screen, where)
+            if picture:
+                picture_changes[n] = picture
+                print("%s play: click %d: picture -> %s" % (how, n, picture), flush=True)
+                if n == 31 and harness.ARGS.shots:
+                    screen.save_png(os.path.join(harness.ARGS.shots,
+                                                 "%s-click-31-poko4.png" % how))
+
+        self.assertEqual(day_changes, {n: t for n, t in DAY_CHANGES.items() if n > 1})
+        for n, name in STORY_PICTURES.items():
+            self.assertEqual(picture_changes.get(n), name, "picture at click %d" % n)
+
+        # The game is over: nothing is left to press, and a click where the
+        # first button was changes nothing.
+        self.assertEqual(shot.buttons, [])
+        game.click(408 + 64, 32 + 24)
+        self.assertIsNone(game.stays_unchanged(shot), "a click after the end did something")
+        self.assertEqual(self.wait_for_picture("end.png", shot)[1], ["end.png"])
+        print("%s play: largest channel difference from the pictures: %d"
+              % (how, self.largest_difference), flush=True)
+
+    def focus_button(self, shot, top):
+        """Tabs until the button at top has the keyboard, as a player who looks
+        at the focus frame would."""
+        game = self.game
+        for _ in range(6):
+            focused = shot.focused_button
+            if focused is not None and focused.y == top:
+                return
+            game.key("Tab")
+            shot = game.wait_until(
+                "Tab to move the focus",
+                lambda s: s.focused_button is not None
+                and (focused is None or s.focused_button.y != focused.y))
+        self.fail("Tab never reached the button at top %d: %r" % (top, shot.buttons))
+
+    # -- what each click must show
+
+    def check_click(self, n, kind, shot, texts, before, where):
+        captions = [b.name for b in shot.buttons]
+        tops = [b.y for b in shot.buttons]
+        message = texts["Message"]
+        self.assertIsNotNone(message, "%s: no message label at 32,288 or 32,312" % where)
+        self.assertEqual(texts["MessageTop"], 312 if n >= 31 else 288, where)
+        self.assertTrue(all(b.box[0] == 408 and b.box[2:] == (129, 49) for b in shot.buttons),
+                        "%s: %r" % (where, shot.buttons))
+
+        if kind == "title":
+            self.assertEqual(message, "わたし、ポコ！", where)
+            self.assertEqual((captions, tops), (["つぎへ"], [32]), where)
+        elif kind == "end":
+            self.assertEqual(captions, [], where)
+            self.assertEqual(message, "", where)
+        elif kind == "choice":
+            self.assertEqual(message, "どうしようかな？", where)
+            self.assertEqual((captions, tops), (CHOICE_CAPTIONS, list(BUTTON_TOPS)), where)
+        elif kind == "oshimai":
+            self.assertEqual(message, "あびび……？", where)
+            self.assertEqual((captions, tops), (OSHIMAI_CAPTIONS, list(BUTTON_TOPS)), where)
+        else:
+            self.assertEqual((captions, tops), (["つぎへ"], [32]), where)
+            self.assertTrue(message, "%s: the message is empty" % where)
+            self.assertNotEqual(message, before["Message"], where)
+        if kind == "next week":
+            self.assertEqual(message, "～翌週～", where)
+
+        now, then = moods(texts), moods(before)
+        if kind == "activity":
+            self.assertTrue(all(a >= b for a, b in zip(now, then)) and sum(now) > sum(then),
+                            "%s: the mood values should rise: %s -> %s" % (where, then, now))
+        elif kind == "despair":
+            self.assertTrue(all(a <= b for a, b in zip(now, then)) and sum(now) < sum(then),
+                            "%s: the mood values should fall: %s -> %s" % (where, then, now))
+        elif n != 31:  # click 31 is the collapse, checked below
+            self.assertEqual(now, then, "%s: the mood values changed" % where)
+        if n < 7:
+            self.assertEqual(now, [30, 30, 30, 30], where)
+        if 31 <= n <= 38:
+            self.assertEqual(now, [1, 1, 1, 1], where)
+
+    def masks(self, shot, all_buttons=False):
+        boxes = [DAY_BOX, MESSAGE_BOX, STATUS_BOX]
+        for control in shot.labels:
+            boxes.append((control.x - 2, control.y - 2, control.x + control.width + 2,
+                          control.y + control.height + 2))
+        if all_buttons:
+            boxes.append(ALL_BUTTONS_BOX)
+        else:
+            for button in shot.buttons:
+                boxes.append((400, button.y - 8, 560, button.y + button.height + 8))
+        return boxes
+
+    def wait_for_picture(self, names, shot, timeout=15):
+        """Waits for the screen to show one of the pictures around the text
+        and the buttons; returns (screen, the names it matches, what differed
+        from the first of them when none matched)."""
+        names = [names] if isinstance(names, str) else list(names)
+        outcome = {}
+
+        def probe():
+            screen = self.game.screenshot()
+            outcome["screen"], outcome["matching"] = screen, []
+            for name in names:
+                compared, differing, largest, first = harness.compare_outside(
+                    screen, self.pictures[name], self.masks(shot), TOLERANCE)
+                self.largest_difference = max(self.largest_difference, largest)
+                if not differing:
+                    outcome["matching"].append(name)
+                elif name == names[0]:
+                    outcome["differing"] = ("%d of %d pixels differ from %s, first (x, y, shown, "
+                                            "expected) %r" % (differing, compared, name, first))
+            return bool(outcome["matching"])
+
+        try:
+            harness.wait_for("the screen to show %s" % " or ".join(names), probe, timeout)
+        except harness.HarnessError:
+            return outcome["screen"], [], outcome.get("differing")
+        return outcome["screen"], outcome["matching"], None
+
+    def check_picture(self, n, kind, shot, before_screen, where):
+        """Checks the picture a click shows; returns (screen, picture loaded)."""
+        if n in STORY_PICTURES:
+            name = STORY_PICTURES[n]
+            screen, matching, differing = self.wait_for_picture(name, shot)
+            self.assertEqual(matching, [name], "%s: the screen is not %s: %s"
+                             % (where, name, differing))
+            return screen, name
+        if kind == "activity":
+            # One of the three heroine pictures, drawn at random (the ones
+            # that look alike cannot be told apart).
+            screen, matching, differing = self.wait_for_picture(HEROINES, shot)
+            self.assertTrue(matching, "%s: the screen shows none of %s: %s"
+                            % (where, ", ".join(HEROINES), differing))
+            return screen, "|".join(matching)
+        screen = self.game.screenshot()
+        if kind == "title":
+            return screen, None
+        # Every other click leaves the picture as it was.
+        compared, differing, largest, first = harness.compare_outside(
+            screen, before_screen, self.masks(shot, all_buttons=True), 0)
+        self.assertEqual(differing, 0, "%s: the picture changed (%d of %d pixels, first %r)"
+                         % (where, differing, compared, first))
+        return screen, None
+
+
+if __name__ == "__main__":
+    harness.main()
