@@ -15,13 +15,11 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QMap>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -100,6 +98,11 @@ QByteArray inlineParts(const QString &inPath, QString *description)
     QDomElement root = doc.documentElement();
     if (!root.hasAttribute("xmlns:xlink"))
         root.setAttribute("xmlns:xlink", "http://www.w3.org/1999/xlink");
+
+    // Fonts would need a GUI application and differ between machines; the
+    // title's letters are drawn as strokes instead.
+    if (!doc.elementsByTagName("text").isEmpty())
+        die(QStringLiteral("%1: <text> is not supported, draw the letters as paths").arg(inPath));
 
     const QDomElement title = root.firstChildElement("title");
     if (description)
@@ -285,9 +288,10 @@ QImage toPalette(const QImage &src)
 
 int main(int argc, char **argv)
 {
-    // Rendering happens at build time, usually with no display around.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Rendering happens at build time, usually with no display around.  The
+    // pictures hold only paths and gradients (no <text>), and painting those
+    // into a QImage needs no GUI application or platform plugin at all.
+    QCoreApplication app(argc, argv);
 
     QStringList args = app.arguments().mid(1);
     const bool palette = args.removeAll("--palette") > 0;
