@@ -8,6 +8,7 @@ from the accessibility tree and from screenshots.
 
 import argparse
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -129,22 +130,27 @@ class Display:
             if (os.path.exists("/tmp/.X11-unix/X%d" % number)
                     or os.path.exists("/tmp/.X%d-lock" % number)):
                 continue
+            # Xvfb writes the number down this pipe once it listens.  Asking
+            # the display itself would not do: when a parallel test took the
+            # same number a moment earlier, its server is the one answering.
+            ready, told = os.pipe()
             # Without -noreset the server resets whenever its last client
             # leaves and turns connections away meanwhile.
             with open(os.path.join(self.log_dir, "xvfb-%d.log" % number), "w") as log:
                 process = _spawn(
                     ["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-noreset",
-                     "-nolisten", "tcp"],
-                    stdout=log, stderr=subprocess.STDOUT)
-            name = ":%d" % number
-            deadline = time.monotonic() + 15
-            while process.poll() is None and time.monotonic() < deadline:
-                if subprocess.run(["xdpyinfo", "-display", name], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL).returncode == 0:
-                    self.xvfb, self.name = process, name
-                    os.environ["DISPLAY"] = name
-                    return
-                time.sleep(0.05)
+                     "-nolisten", "tcp", "-displayfd", str(told)],
+                    stdout=log, stderr=subprocess.STDOUT, pass_fds=(told,))
+            os.close(told)
+            with os.fdopen(ready) as pipe:
+                # Nothing comes when the server gave up; an end of file when it ended.
+                answer = ""
+                if select.select([pipe], [], [], 20)[0]:
+                    answer = pipe.readline().strip()
+            if answer == str(number):
+                self.xvfb, self.name = process, ":%d" % number
+                os.environ["DISPLAY"] = self.name
+                return
             # Another test took this number first, or the server is stuck.
             _stop(process)
         raise HarnessError("could not start Xvfb on any display from :%d" % self.first_number)
@@ -524,10 +530,15 @@ class Game:
         return window_geometry(self.window_id)[2:4]
 
     def screenshot(self):
-        """The window's pixels as an RGB picture."""
-        return RgbPicture.from_ppm(subprocess.run(
-            ["import", "-window", str(self.window_id), "-depth", "8", "ppm:-"],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True, timeout=60).stdout)
+        """The main window's pixels as an RGB picture."""
+        return screenshot_of(self.window_id)
+
+
+def screenshot_of(window_id):
+    """An X window's pixels as an RGB picture."""
+    return RgbPicture.from_ppm(subprocess.run(
+        ["import", "-window", str(window_id), "-depth", "8", "ppm:-"],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True, timeout=60).stdout)
 
 
 class ErrorBox:

@@ -30,8 +30,9 @@ STATUS_BOX = (430, 240, 560, 350)
 ALL_BUTTONS_BOX = (400, 24, 560, 240)
 
 # The pictures are 8-bit palette PNGs shown on a 24-bit screen.  Each palette
-# entry is 8 bits a channel, so it converts to the screen without loss; on
-# Xvfb 24-bit every pixel measured came out exactly equal.  No tolerance.
+# entry holds 8 bits a channel, so it reaches the screen without loss; on Xvfb
+# at 24 bits every compared pixel of every picture came out exactly equal, so
+# no tolerance is allowed.
 TOLERANCE = 0
 
 
@@ -78,7 +79,6 @@ class PlayThrough(unittest.TestCase):
         self.game.start()
         self.pictures = {name: harness.RgbPicture.from_file(os.path.join(harness.ARGS.files, name))
                          for name in set(STORY_PICTURES.values()) | set(HEROINES)}
-        self.largest_difference = 0
 
     def test_plays_through_by_keyboard(self):
         self.play(by_keyboard=True)
@@ -139,8 +139,6 @@ class PlayThrough(unittest.TestCase):
         game.click(408 + 64, 32 + 24)
         self.assertIsNone(game.stays_unchanged(shot), "a click after the end did something")
         self.assertEqual(self.wait_for_picture("end.png", shot)[1], ["end.png"])
-        print("%s play: largest channel difference from the pictures: %d"
-              % (how, self.largest_difference), flush=True)
 
     def focus_button(self, shot, top):
         """Tabs until the button at top has the keyboard, as a player who looks
@@ -224,9 +222,8 @@ class PlayThrough(unittest.TestCase):
             screen = self.game.screenshot()
             outcome["screen"], outcome["matching"] = screen, []
             for name in names:
-                compared, differing, largest, first = harness.compare_outside(
+                compared, differing, _, first = harness.compare_outside(
                     screen, self.pictures[name], self.masks(shot), TOLERANCE)
-                self.largest_difference = max(self.largest_difference, largest)
                 if not differing:
                     outcome["matching"].append(name)
                 elif name == names[0]:
