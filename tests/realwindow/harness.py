@@ -526,6 +526,23 @@ class Game:
 
     # -- the window itself
 
+    def settled_screenshot(self, quiet=0.15, timeout=15):
+        """A screenshot once painting has stopped.
+
+        The tree can answer before Qt has painted the change, so the screen
+        counts only once it has stayed the same for a moment."""
+        last, since = self.screenshot(), time.monotonic()
+        deadline = since + timeout
+        while True:
+            time.sleep(0.03)
+            now = self.screenshot()
+            if now.pixels != last.pixels:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return now
+            if time.monotonic() > deadline:
+                raise HarnessError("the window kept repainting for %.0f s" % timeout)
+
     def client_size(self):
         return window_geometry(self.window_id)[2:4]
 

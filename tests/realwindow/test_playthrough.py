@@ -115,6 +115,9 @@ class PlayThrough(unittest.TestCase):
             where = "%s play, click %d (%s)" % (how, n, kind)
 
             self.check_click(n, kind, shot, texts, before_texts, where)
+            if by_keyboard and n > 1 and shot.buttons:
+                # A pressed button that hides hands the keyboard on by itself.
+                self.assertIsNotNone(shot.focused_button, "%s: no button has the keyboard" % where)
 
             if texts["Day"] != before_texts["Day"]:
                 day_changes[n] = texts["Day"]
@@ -219,7 +222,7 @@ class PlayThrough(unittest.TestCase):
         outcome = {}
 
         def probe():
-            screen = self.game.screenshot()
+            screen = self.game.settled_screenshot()
             outcome["screen"], outcome["matching"] = screen, []
             for name in names:
                 compared, differing, _, first = harness.compare_outside(
@@ -252,7 +255,7 @@ class PlayThrough(unittest.TestCase):
             self.assertTrue(matching, "%s: the screen shows none of %s: %s"
                             % (where, ", ".join(HEROINES), differing))
             return screen, "|".join(matching)
-        screen = self.game.screenshot()
+        screen = self.game.settled_screenshot()
         if kind == "title":
             return screen, None
         # Every other click leaves the picture as it was.

@@ -92,6 +92,26 @@ class StartScreen(unittest.TestCase):
         shot = self.game.wait_for_change(shot)
         self.assertNotEqual(self.game.texts()[1]["Message"], START_TEXTS["Message"])
 
+    def test_double_click_on_the_next_button_presses_it_twice(self):
+        game = self.game
+        shot = self.click_title()
+        game.click(470, 56, repeat=2)
+        shot = game.wait_for_change(shot, "the double click to press つぎへ")
+        # Let the second press land before counting on.
+        while True:
+            changed = game.stays_unchanged(shot)
+            if changed is None:
+                break
+            shot = changed
+        # The choice opens at the fifth press: three more after two.
+        singles = 0
+        while game.texts()[1]["Message"] != "どうしようかな？":
+            self.assertLess(singles, 5, "the choice never opened")
+            game.click(470, 56)
+            shot = game.wait_for_change(shot, "つぎへ to go on")
+            singles += 1
+        self.assertEqual(singles, 3)
+
     def test_client_area_stays_560_by_380_when_asked_to_resize(self):
         game = self.game
         self.assertEqual(game.client_size(), harness.CLIENT_SIZE)
