@@ -282,15 +282,13 @@ class Snapshot:
                 return button
         return None
 
-    def key(self):
+    def visible_state(self):
         """What a player can see, for noticing that something changed."""
         return tuple((c.role, c.name, c.box, c.showing) for c in self.controls)
 
 
 class Game:
     """One running Project1 in a fresh working folder."""
-
-    BUTTON_TOPS = {"Com1": 32, "Com2": 104, "Com3": 176}
 
     def __init__(self, program, files=None, copy_files=True):
         self.program = program
@@ -441,7 +439,7 @@ class Game:
 
     def _changed(self, before):
         now = self.snapshot()
-        return now if now.key() != before.key() else None
+        return now if now.visible_state() != before.visible_state() else None
 
     def stays_unchanged(self, before, seconds=1.5):
         """Watches the tree for a while; returns the first differing snapshot,
@@ -467,8 +465,8 @@ class Game:
     # -- the error box
 
     def error_box(self):
-        """(title, text, OK-button box in screen coordinates) of an open error
-        box of the program, or None."""
+        """The program's open error box (its title, texts and buttons with
+        their boxes in screen coordinates), or None."""
         self.app.clearCache()
         pyatspi = atspi()
         for index in range(self.app.childCount):
@@ -516,7 +514,7 @@ class Game:
     def click_screen(self, x, y):
         x_tool("xdotool", "mousemove", str(x), str(y), "click", "1")
 
-    def key(self, name, window_id=None):
+    def key(self, name):
         """A key press through the X server to whichever window has focus."""
         self.assert_running()
         x_tool("xdotool", "key", name)
