@@ -4,6 +4,12 @@ Each test process gets its own Xvfb display, its own D-Bus session and its own
 accessibility bus, so several of these tests can run side by side.  Input goes
 through the X server (xdotool, XTEST), and what the player sees is read back
 from the accessibility tree and from screenshots.
+
+Run a script on its own with
+    /usr/bin/python3 tests/realwindow/test_playthrough.py \
+        --program build/Project1 --files files [--shots DIR] [unittest names]
+It needs Debian's xvfb, xdotool, x11-utils, imagemagick, dbus, at-spi2-core
+and python3-pyatspi.
 """
 
 import argparse
