@@ -24,8 +24,6 @@ void ErrorBoxWatcher::poll()
         m_buttons << button->text();
     m_modal = box->isModal() && box->windowModality() == Qt::ApplicationModal;
     m_owner = box->parentWidget();
-    if (whileShown)
-        whileShown();
     if (QAbstractButton* ok = box->button(QMessageBox::Ok))
         ok->click();
     else

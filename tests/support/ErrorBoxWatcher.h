@@ -5,8 +5,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
-
 // Watches for the modal error box while a handler runs, records what it
 // showed, and closes it with OK so the handler can return.
 class ErrorBoxWatcher : public QObject
@@ -23,8 +21,6 @@ public:
     QStringList buttons() const { return m_buttons; }
     bool wasApplicationModal() const { return m_modal; }
     QWidget* owner() const { return m_owner; }
-    // Runs while the box is up, before OK is pressed.
-    std::function<void()> whileShown;
 
 private:
     void poll();

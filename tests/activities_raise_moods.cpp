@@ -1,0 +1,148 @@
+// The weekly activities: picture, reaction, mood values, a week passes.
+#include "game/ActivityTables.h"
+#include "platform/Image.h"
+#include "platform/Label.h"
+#include "platform/PushButton.h"
+#include "support/GameFixture.h"
+
+#include <QSet>
+#include <QTest>
+
+class ActivitiesRaiseMoods : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reactionFollowsTheDraw_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("draw");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<int>>("moods"); // st1..st4 after the press
+
+        // The amounts as the game's design gives them, left column first.
+        const struct {
+            const char* name;
+            int button;
+            const Activity& table;
+            int amounts[4][2];
+            int firstMood; // 0-based index of the left column's value
+        } tables[] = {
+            {"たのしむ", 1, activity::tanoshimu, {{20, 10}, {32, 25}, {45, 12}, {68, 9}}, 0},
+            {"エンジョイ", 2, activity::enjoy, {{16, 30}, {38, 51}, {18, 80}, {38, 23}}, 1},
+            {"のんきにすごす", 3, activity::nonki, {{1, 10}, {13, 42}, {8, 64}, {14, 122}}, 2},
+        };
+        for (const auto& table : tables) {
+            for (int r = 0; r < 4; ++r) {
+                QList<int> moods{30, 30, 30, 30};
+                moods[table.firstMood] += table.amounts[r][0];
+                moods[table.firstMood + 1] += table.amounts[r][1];
+                QTest::addRow("%s r=%d", table.name, r)
+                    << table.button << r << QString::fromUtf8(table.table.reactions[r].line) << moods;
+            }
+        }
+    }
+
+    void reactionFollowsTheDraw()
+    {
+        QFETCH(int, button);
+        QFETCH(int, draw);
+        QFETCH(QString, line);
+        QFETCH(QList<int>, moods);
+        PlayFolder folder;
+        Game game;
+        TForm1& form = *game.form;
+        game.clickTitle();
+        form.Koudoustart();
+        game.random->clearLog();
+        game.random->script({2, draw});
+        game.click(QList<PushButton*>{form.Com1, form.Com2, form.Com3}.at(button - 1));
+
+        QCOMPARE(game.message(), line);
+        QCOMPARE((QList<int>{form.st1, form.st2, form.st3, form.st4}), moods);
+        // The handler's reseed, then PokoImageChange's; the reaction follows
+        // the picture draw without a reseed of its own.
+        QCOMPARE(game.random->log(), (QStringList{"reseed", "reseed", "draw 3 -> 2", QStringLiteral("draw 4 -> %1").arg(draw)}));
+        QCOMPARE(form.Image1->picture().convertToFormat(QImage::Format_RGB32),
+                 QImage("files/poko3.png").convertToFormat(QImage::Format_RGB32));
+        // All four labels are rewritten, a week passes, only つぎへ is left.
+        QCOMPARE(form.Status1->caption(), QStringLiteral("たのしさ：%1").arg(moods[0]));
+        QCOMPARE(form.Status2->caption(), QStringLiteral("げんきど：%1").arg(moods[1]));
+        QCOMPARE(form.Status3->caption(), QStringLiteral("まえむき：%1").arg(moods[2]));
+        QCOMPARE(form.Status4->caption(), QStringLiteral("ハッピー：%1").arg(moods[3]));
+        QCOMPARE(form.week, 2);
+        QCOMPARE(form.scene, 3);
+        QCOMPARE(form.Day->caption(), QStringLiteral("4月第1週"));
+        QCOMPARE(game.visibleButtons(), QList<PushButton*>{form.Com1});
+        QCOMPARE(form.Com1->text(), QStringLiteral("つぎへ"));
+    }
+
+    void pictureDrawPicksTheHeroine_data()
+    {
+        QTest::addColumn<int>("draw");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("0") << 0 << "files/poko1.png";
+        QTest::newRow("1") << 1 << "files/poko2.png";
+        QTest::newRow("2") << 2 << "files/poko3.png";
+    }
+
+    void pictureDrawPicksTheHeroine()
+    {
+        QFETCH(int, draw);
+        QFETCH(QString, file);
+        PlayFolder folder;
+        Game game;
+        game.random->script({draw});
+        game.random->clearLog();
+        game.form->PokoImageChange();
+        QCOMPARE(game.random->log(), (QStringList{"reseed", QStringLiteral("draw 3 -> %1").arg(draw)}));
+        QCOMPARE(game.form->Image1->picture().convertToFormat(QImage::Format_RGB32),
+                 QImage(file).convertToFormat(QImage::Format_RGB32));
+    }
+
+    void fourActivitiesStayWithinBounds_data()
+    {
+        QTest::addColumn<QList<int>>("buttons");
+        QTest::addColumn<int>("draw");
+        for (int b = 1; b <= 3; ++b) {
+            for (int r = 0; r < 4; ++r)
+                QTest::addRow("all %d, r=%d", b, r) << QList<int>{b, b, b, b} << r;
+        }
+        QTest::newRow("mixed") << QList<int>{1, 2, 3, 2} << 3;
+        QTest::newRow("mixed low") << QList<int>{3, 1, 2, 1} << 0;
+    }
+
+    void fourActivitiesStayWithinBounds()
+    {
+        QFETCH(QList<int>, buttons);
+        QFETCH(int, draw);
+        PlayFolder folder;
+        Game game;
+        TForm1& form = *game.form;
+        game.clickTitle();
+        QSet<int> raised;
+        for (int b : buttons) {
+            for (int presses = 0; form.scene != 2 && presses < 50; ++presses)
+                game.click(form.Com1); // on to the next choice
+            game.random->script({0, draw});
+            game.click(QList<PushButton*>{form.Com1, form.Com2, form.Com3}.at(b - 1));
+            raised << b - 1 << b;
+            game.click(form.Com1);
+        }
+        QCOMPARE(form.week, 5);
+        const int values[] = {form.st1, form.st2, form.st3, form.st4};
+        const int highest[] = {302, 182, 350, 518};
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(values[i] >= 30 && values[i] <= highest[i], qPrintable(QString::number(values[i])));
+            if (!raised.contains(i))
+                QCOMPARE(values[i], 30);
+        }
+        if (buttons == QList<int>{1, 1, 1, 1} && draw == 3)
+            QCOMPARE(form.st1, 302); // the highest fun reachable
+        if (buttons == QList<int>{3, 3, 3, 3} && draw == 3)
+            QCOMPARE(form.st4, 518);
+    }
+};
+
+QTEST_MAIN(ActivitiesRaiseMoods)
+#include "activities_raise_moods.moc"
