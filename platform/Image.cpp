@@ -1,5 +1,7 @@
 #include "platform/Image.h"
 
+#include "platform/PictureFile.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,7 +14,14 @@ Image::Image(QWidget* parent)
 void Image::setPicture(const QImage& picture)
 {
     m_picture = picture;
+    // What the picture shows, for screen readers; kept in the file itself.
+    setAccessibleDescription(picture.text(QStringLiteral("Description")));
     update();
+}
+
+void Image::loadFromFile(const QString& path)
+{
+    setPicture(loadPictureFile(path));
 }
 
 void Image::paintEvent(QPaintEvent*)

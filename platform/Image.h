@@ -15,6 +15,10 @@ public:
 
     const QImage& picture() const { return m_picture; }
     void setPicture(const QImage& picture);
+    // Reads the picture file at path (see loadPictureFile) and shows it, with
+    // its description for screen readers. Throws PictureError on failure,
+    // keeping the picture shown before.
+    void loadFromFile(const QString& path);
 
 signals:
     void clicked();

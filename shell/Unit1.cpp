@@ -4,7 +4,6 @@
 #include "platform/HandlerGuard.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
-#include "platform/PictureFile.h"
 #include "platform/PushButton.h"
 
 #include <QFont>
@@ -121,10 +120,7 @@ void TForm1::wireEvents()
 
 void TForm1::LoadPicture(const char* path)
 {
-    const QImage picture = loadPictureFile(QString::fromUtf8(path));
-    Image1->setPicture(picture);
-    // A screen reader learns what the picture shows.
-    Image1->setAccessibleDescription(picture.text(QStringLiteral("Description")));
+    Image1->loadFromFile(QString::fromUtf8(path));
 }
 
 void TForm1::FormCanResize(QObject*, int&, int&, bool& Resize)
