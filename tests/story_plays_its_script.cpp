@@ -5,6 +5,7 @@
 #include "platform/PushButton.h"
 #include "support/GameFixture.h"
 
+#include <QAccessible>
 #include <QTest>
 
 namespace {
@@ -116,6 +117,10 @@ private slots:
         game.click(form.Com1);
         QCOMPARE(form.Message->pos(), QPoint(32, 312));
         QCOMPARE(shown(form), pictureFile("files/poko4.png"));
+        // A screen reader hears what the new picture shows.
+        const QString description = QImage("files/poko4.png").text("Description");
+        QVERIFY(!description.isEmpty());
+        QCOMPARE(QAccessible::queryAccessibleInterface(form.Image1)->text(QAccessible::Description), description);
         for (std::int32_t value : {form.st1, form.st2, form.st3, form.st4})
             QCOMPARE(value, 1);
         for (Label* status : {form.Status1, form.Status2, form.Status3, form.Status4})

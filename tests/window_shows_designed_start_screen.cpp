@@ -4,6 +4,7 @@
 #include "platform/PushButton.h"
 #include "support/GameFixture.h"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QResizeEvent>
 #include <QTest>
@@ -168,6 +169,13 @@ private slots:
         QCOMPARE(start.size(), QSize(560, 380));
         QCOMPARE(start.format(), QImage::Format_Indexed8);
         QCOMPARE(form.Title->picture().format(), QImage::Format_Indexed8);
+        // Each picture tells a screen reader what it shows.
+        for (Image* picture : {form.Title, form.Image1}) {
+            const QString description = picture->picture().text(QStringLiteral("Description"));
+            QVERIFY(!description.isEmpty());
+            QVERIFY(description.contains(QStringLiteral("ポコ")));
+            QCOMPARE(QAccessible::queryAccessibleInterface(picture)->text(QAccessible::Description), description);
+        }
 
         game.clickTitle();
 
