@@ -49,6 +49,7 @@ void Image::mouseReleaseEvent(QMouseEvent* event)
 
 void Image::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The second click of a double click is a click of its own.
-    mousePressEvent(event);
+    // A double click on a picture is one click: its second half does nothing.
+    m_pressed = false;
+    event->accept();
 }

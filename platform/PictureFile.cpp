@@ -53,6 +53,11 @@ QImage loadPictureFile(const QString& path)
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
 
+    // The signature check reads no further than the first bytes; libpng itself
+    // would print its complaint about a non-PNG file to the terminal.
+    if (!reader.canRead())
+        fail(absolutePath, QStringLiteral("Not a readable PNG picture: the file holds no PNG data"));
+
     const QSize size = reader.size();
     if (!size.isValid())
         fail(absolutePath, QStringLiteral("Not a readable PNG picture: %1").arg(reader.errorString()));
