@@ -39,11 +39,6 @@ QImage embeddedPicture(const char* name)
     return QImage(QStringLiteral(":/pictures/%1").arg(QLatin1String(name)));
 }
 
-void place(QWidget* control, int left, int top, int width, int height)
-{
-    control->setGeometry(left, top, width, height);
-}
-
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<RandomSource> randomSource, QWidget* parent)
@@ -70,13 +65,13 @@ void TForm1::createControls()
     // Creation order is stacking order: each control lies above the ones
     // before it, and the buttons, created last, above all.
     Image1 = new Image(this);
-    place(Image1, 0, 0, 561, 385);
+    Image1->setGeometry(0, 0, 561, 385);
     Image1->setPicture(embeddedPicture("start.png"));
 
     const auto label = [this](int left, int top, int width, int height, int pixels, bool bold,
                               const char* text, bool autoSize) {
         auto* control = new Label(this);
-        place(control, left, top, width, height);
+        control->setGeometry(left, top, width, height);
         control->setFont(designedFont(pixels, bold));
         control->setCaption(QString::fromUtf8(text));
         control->setAutoSize(autoSize);
@@ -90,12 +85,12 @@ void TForm1::createControls()
     Status4 = label(441, 322, 74, 16, 13, true, "ハッピー：30", true);
 
     Title = new Image(this);
-    place(Title, 0, 0, 560, 380);
+    Title->setGeometry(0, 0, 560, 380);
     Title->setPicture(embeddedPicture("title.png"));
 
     const auto button = [this](int top, const char* caption) {
         auto* control = new PushButton(this);
-        place(control, 408, top, 129, 49);
+        control->setGeometry(408, top, 129, 49);
         control->setText(QString::fromUtf8(caption));
         control->hide();
         return control;
