@@ -1,0 +1,145 @@
+// Click latency: from a button press on the real window to the window
+// repainted, for a story step that only sets text, a story step that loads a
+// picture, and an activity. In process, on Qt's offscreen platform; the paint
+// is forced with a synchronous repaint of the whole window.
+//
+//   click_latency [presses of each kind]     (run from the folder holding files/)
+
+#include "bench.h"
+
+#include "platform/Image.h"
+#include "platform/PushButton.h"
+#include "shell/Unit1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+constexpr double frameMs = 1000.0 / 60.0;
+
+// Story steps by what a press on them does (see game/StoryScript.h).
+const std::vector<int> textSteps = {1,  2,  3,  4,  6,  7,  8,  9,  11, 12, 13, 14, 16, 17, 18, 19, 20,
+                                    23, 24, 25, 26, 27, 28, 31, 33, 34, 35, 38, 39, 40, 41};
+const std::vector<int> pictureSteps = {22, 30, 32, 36, 37, 42};
+
+void click(QWidget* control)
+{
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+}
+
+struct Kind
+{
+    const char* name;
+    // Puts the window in the state before the press; returns the button to press.
+    std::function<PushButton*(TForm1&, int)> prepare;
+    // Whether the press did what that kind of press does.
+    std::function<bool(const TForm1&, int, qint64)> didItsWork;
+    std::vector<double> ms;
+};
+
+PushButton* storyAt(TForm1& form, int step)
+{
+    form.scene = 1;
+    form.sinkou = step;
+    form.Com1->show();
+    form.Com2->hide();
+    form.Com3->hide();
+    return form.Com1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int presses = argc > 1 ? std::atoi(argv[1]) : 2000;
+    constexpr int warmUp = 20;
+
+    if (!QFileInfo::exists(QStringLiteral("files/poko1.png"))) {
+        std::fprintf(stderr, "click_latency: run it from the folder holding files/\n");
+        return 1;
+    }
+    // A picture that fails to load opens a modal error box, which would wait forever.
+    QTimer errorBoxWatch;
+    QObject::connect(&errorBoxWatch, &QTimer::timeout, [] {
+        if (QApplication::activeModalWidget()) {
+            std::fprintf(stderr, "click_latency: the game showed an error box\n");
+            std::exit(1);
+        }
+    });
+    errorBoxWatch.start(50);
+
+    TForm1 form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    click(form.Title);
+
+    std::vector<Kind> kinds = {
+        {"story step setting text",
+         [](TForm1& f, int i) { return storyAt(f, textSteps[i % textSteps.size()]); },
+         [](const TForm1& f, int i, qint64) { return f.sinkou == textSteps[i % textSteps.size()] + 1; },
+         {}},
+        {"story step loading a picture",
+         [](TForm1& f, int i) { return storyAt(f, pictureSteps[i % pictureSteps.size()]); },
+         [](const TForm1& f, int i, qint64 before) {
+             return f.sinkou == pictureSteps[i % pictureSteps.size()] + 1 && f.Image1->picture().cacheKey() != before;
+         },
+         {}},
+        {"activity",
+         [](TForm1& f, int i) {
+             f.Koudoustart();
+             f.st1 = f.st2 = f.st3 = f.st4 = 30;
+             PushButton* buttons[] = {f.Com1, f.Com2, f.Com3};
+             return buttons[i % 3];
+         },
+         [](const TForm1& f, int, qint64 before) { return f.scene == 3 && f.Image1->picture().cacheKey() != before; },
+         {}},
+    };
+
+    // The kinds take turns, so that drift on the machine touches each alike.
+    for (int i = 0; i < warmUp + presses; ++i) {
+        for (Kind& kind : kinds) {
+            PushButton* button = kind.prepare(form, i);
+            // The preparation's own repaint is not part of the press.
+            form.repaint();
+            QApplication::processEvents();
+            const qint64 pictureBefore = form.Image1->picture().cacheKey();
+
+            QElapsedTimer timer;
+            timer.start();
+            click(button);
+            form.repaint();
+            const double ms = timer.nsecsElapsed() / 1e6;
+
+            if (!kind.didItsWork(form, i, pictureBefore)) {
+                std::fprintf(stderr, "click_latency: a press of kind \"%s\" did not do its work\n", kind.name);
+                return 1;
+            }
+            if (i >= warmUp)
+                kind.ms.push_back(ms);
+        }
+    }
+
+    std::printf("Click latency, %d presses of each kind after %d unmeasured (one frame = %.1f ms)\n", presses,
+                warmUp, frameMs);
+    for (const Kind& kind : kinds) {
+        const double median = bench::median(kind.ms);
+        const double p99 = bench::percentile(kind.ms, 99);
+        const double max = *std::max_element(kind.ms.begin(), kind.ms.end());
+        std::printf("  %-30s median %.3f ms (%.3f frame)  p99 %.3f ms (%.3f frame)  max %.3f ms\n", kind.name,
+                    median, median / frameMs, p99, p99 / frameMs, max);
+        bench::result(std::string("click median, ") + kind.name, median, 2.0, "ms", 3);
+        bench::result(std::string("click p99, ") + kind.name, p99, 8.0, "ms", 3);
+        bench::info(std::string("click median / frame, ") + kind.name, median / frameMs, "frame", 3);
+        bench::info(std::string("click p99 / frame, ") + kind.name, p99 / frameMs, "frame", 3);
+    }
+    return 0;
+}
