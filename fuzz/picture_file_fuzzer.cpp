@@ -1,0 +1,118 @@
+// Feeds arbitrary bytes to the picture control as a PNG file and checks what
+// loading promises: either a picture of sensible size, or a PictureError that
+// names the file and a reason while the control keeps its old picture.
+#include "platform/Image.h"
+#include "platform/PictureFile.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+namespace {
+
+struct Harness {
+    QApplication* application;
+    QTemporaryDir* folder;
+    QString absolutePath;
+    QImage known;
+    Image* image;
+};
+
+[[noreturn]] void broken(const char* what, const std::string& detail = {})
+{
+    std::fprintf(stderr, "\n*** picture loading broke its promise: %s\n", what);
+    if (!detail.empty())
+        std::fprintf(stderr, "*** %s\n", detail.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+QImage knownPicture()
+{
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(40 * x, 90 * y, 200, 255 - 60 * x));
+    picture.setText(QStringLiteral("Description"), QStringLiteral("the picture shown before"));
+    return picture;
+}
+
+// Built on the first input and kept for the whole run: Qt cannot be set up
+// twice in one process, and the pointers keep all of it reachable for the
+// leak checker.
+Harness& harness()
+{
+    static Harness* made = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "picture_file_fuzzer";
+        static char* argv[] = {name, nullptr};
+        auto* h = new Harness;
+        h->application = new QApplication(argc, argv);
+        h->folder = new QTemporaryDir;
+        if (!h->folder->isValid() || !QDir::setCurrent(h->folder->path()))
+            broken("no temporary working folder");
+        h->absolutePath = QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("x.png")));
+        h->known = knownPicture();
+        h->image = new Image;
+        std::atexit([] { made->folder->remove(); });
+        return h;
+    }();
+    return *made;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Harness& h = harness();
+
+    QFile file(QStringLiteral("x.png"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+        broken("could not write x.png", file.errorString().toStdString());
+    file.close();
+
+    h.image->setPicture(h.known);
+    const QString descriptionBefore = h.image->accessibleDescription();
+
+    try {
+        h.image->loadFromFile(QStringLiteral("x.png"));
+    } catch (const PictureError& error) {
+        const std::string message = error.what();
+        const std::string path = h.absolutePath.toStdString();
+        const auto at = message.find(path);
+        if (at == std::string::npos)
+            broken("the error does not name the file's absolute path", "path: " + path + "\n*** message: " + message);
+        // The reason follows the path; quotes, stops and spaces alone are none.
+        const std::string after = message.substr(at + path.size());
+        if (after.find_first_not_of("\"'. :") == std::string::npos)
+            broken("the error gives no reason", "message: " + message);
+        if (h.image->picture() != h.known)
+            broken("a failed load changed the picture", "message: " + message);
+        if (h.image->accessibleDescription() != descriptionBefore)
+            broken("a failed load changed the picture's description", "message: " + message);
+        return 0;
+    } catch (const std::exception& error) {
+        broken("loading threw something other than PictureError", error.what());
+    } catch (...) {
+        broken("loading threw something other than a std::exception");
+    }
+
+    const QImage& picture = h.image->picture();
+    if (picture.isNull())
+        broken("loading returned no picture and threw nothing");
+    if (picture.width() < 1 || picture.height() < 1 || picture.width() > maxPictureSide
+        || picture.height() > maxPictureSide)
+        broken("the loaded picture has an impossible size",
+               std::to_string(picture.width()) + " x " + std::to_string(picture.height()));
+    return 0;
+}

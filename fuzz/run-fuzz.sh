@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the picture-file fuzzer with clang and runs it for a bounded time on
+# a copy of the seed pictures. A crash, a sanitizer report or a broken promise
+# of picture loading fails the run; the input that did it is kept in
+# <build>/artifacts/.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${FUZZ_BUILD_DIR:-$repo/build-fuzz}
+seconds=${FUZZ_SECONDS:-60}
+jobs=${JOBS:-$(nproc)}
+
+started=$SECONDS
+CC=clang-14 CXX=clang++-14 cmake -S "$repo/fuzz" -B "$build" \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+cmake --build "$build" -j "$jobs"
+echo "fuzzer built in $((SECONDS - started)) s"
+
+# New inputs libFuzzer finds stay in the build tree, and later runs start from
+# them; the repository's seeds are copied in afresh each time.
+corpus="$build/corpus"
+mkdir -p "$corpus" "$build/artifacts" "$build/tmp"
+cp "$repo"/fuzz/corpus/* "$corpus"/
+
+export LSAN_OPTIONS="suppressions=$repo/sanitize/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The fuzzer's working folder goes here, so that one left by a crash is found
+# beside the crash.
+export TMPDIR="$build/tmp"
+
+started=$SECONDS
+status=0
+"$build/picture_file_fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    -print_final_stats=1 -dict="$repo/fuzz/png.dict" -artifact_prefix="$build/artifacts/" \
+    "$corpus" 2>&1 | tee "$build/last-run.log" | grep -v -E '^(libpng error|qt\.gui\.imageio)' \
+    || status=${PIPESTATUS[0]}
+echo "fuzzer ran for $((SECONDS - started)) s; corpus now holds $(ls "$corpus" | wc -l) inputs"
+if [ "$status" -ne 0 ]; then
+    echo "the fuzzer failed (exit $status); full output in $build/last-run.log" >&2
+    exit "$status"
+fi
