@@ -119,8 +119,9 @@ def _stop(process, grace=5.0):
 class Display:
     """An Xvfb server with an accessibility bus beside it."""
 
-    def __init__(self, first_number=50):
+    def __init__(self, first_number=50, screen="1024x768x24"):
         self.first_number = first_number
+        self.screen = screen
         self.xvfb = None
         self.bus_launcher = None
         self.name = None
@@ -144,7 +145,7 @@ class Display:
             # leaves and turns connections away meanwhile.
             with open(os.path.join(self.log_dir, "xvfb-%d.log" % number), "w") as log:
                 process = _spawn(
-                    ["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-noreset",
+                    ["Xvfb", ":%d" % number, "-screen", "0", self.screen, "-noreset",
                      "-nolisten", "tcp", "-displayfd", str(told)],
                     stdout=log, stderr=subprocess.STDOUT, pass_fds=(told,))
             os.close(told)
@@ -182,6 +183,111 @@ class Display:
         shutil.rmtree(self.log_dir, ignore_errors=True)
 
 
+class WindowManager:
+    """openbox on the test's display, with its stock configuration."""
+
+    def __init__(self):
+        self.process = None
+        self.log_dir = tempfile.mkdtemp(prefix="wenderlow-wm-")
+
+    def start(self, timeout=20):
+        # A config folder of our own: nothing in the user's home reaches it.
+        env = dict(os.environ, XDG_CONFIG_HOME=self.log_dir, HOME=self.log_dir)
+        with open(os.path.join(self.log_dir, "openbox.log"), "w") as log:
+            self.process = _spawn(["openbox", "--sm-disable"], env=env,
+                                  stdout=log, stderr=subprocess.STDOUT)
+        wait_for("openbox to manage the screen", self._managing, timeout)
+        return self
+
+    def _managing(self):
+        if self.process.poll() is not None:
+            raise HarnessError("openbox ended (exit %s): %s" % (self.process.returncode,
+                                                                self.log()))
+        # The root names a check window, and that window names the manager.
+        value = x_tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+        if "window id #" not in value:
+            return None
+        check = value.split("#")[1].split()[0].strip()
+        name = x_tool("xprop", "-id", check, "_NET_WM_NAME", check=False)
+        return "Openbox" in name
+
+    def log(self):
+        try:
+            with open(os.path.join(self.log_dir, "openbox.log"), errors="replace") as handle:
+                return handle.read()
+        except OSError:
+            return ""
+
+    def stop(self):
+        _stop(self.process)
+        self.process = None
+        shutil.rmtree(self.log_dir, ignore_errors=True)
+
+
+class _XClientMessage:
+    """Sends EWMH client messages to the root window through libX11, as a
+    pager or wmctrl would (xdotool of Debian 12 has no command for it)."""
+
+    def __init__(self):
+        import ctypes
+        import ctypes.util
+        self.c = ctypes
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XInternAtom.restype = ctypes.c_ulong
+        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                      ctypes.c_long, ctypes.c_void_p]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            # XEvent is 24 longs long; the message is one of its shapes.
+            _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        self.Event = Event
+
+    def send(self, window_id, message_type, *data):
+        display = self.x.XOpenDisplay(os.environ["DISPLAY"].encode())
+        if not display:
+            raise HarnessError("cannot open display %s" % os.environ["DISPLAY"])
+        try:
+            event = self.Event()
+            event.message.type = 33  # ClientMessage
+            event.message.send_event = 1
+            event.message.display = display
+            event.message.window = window_id
+            event.message.message_type = self.x.XInternAtom(display, message_type.encode(), 0)
+            event.message.format = 32
+            for index, value in enumerate(data):
+                if isinstance(value, str):
+                    value = self.x.XInternAtom(display, value.encode(), 0)
+                event.message.l[index] = value
+            # SubstructureRedirectMask | SubstructureNotifyMask, as EWMH asks.
+            mask = (1 << 20) | (1 << 19)
+            if not self.x.XSendEvent(display, self.x.XDefaultRootWindow(display), 0, mask,
+                                     self.c.byref(event)):
+                raise HarnessError("XSendEvent refused %s" % message_type)
+            self.x.XFlush(display)
+        finally:
+            self.x.XCloseDisplay(display)
+
+
+def send_wm_message(window_id, message_type, *data):
+    """Asks the window manager for something about a window, by an EWMH
+    client message: atom names in data are turned into atoms."""
+    _XClientMessage().send(window_id, message_type, *data)
+
+
 def x_tool(*args, check=True):
     """Runs an X client (xdotool, xwininfo, ...) and returns its output."""
     done = subprocess.run(list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
@@ -198,6 +304,24 @@ def window_geometry(window_id):
         info[key] = value.strip()
     return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
             int(info["Width"]), int(info["Height"]), info.get("Map State") == "IsViewable")
+
+
+def window_property(window_id, name):
+    """The value part of one xprop line for a window ("" when it is unset)."""
+    line = x_tool("xprop", "-id", str(window_id), name, check=False).strip()
+    key, sep, value = line.partition("=")
+    if not sep:
+        key, sep, value = line.partition(":")
+    return value.strip() if sep and "not found" not in line and "no such atom" not in line else ""
+
+
+def frame_extents(window_id):
+    """(left, right, top, bottom) of the decoration a window manager put around a window."""
+    value = window_property(window_id, "_NET_FRAME_EXTENTS")
+    if not value:
+        return None
+    left, right, top, bottom = (int(v) for v in value.split(","))
+    return left, right, top, bottom
 
 
 def find_windows(name):
@@ -296,10 +420,13 @@ class Snapshot:
 class Game:
     """One running Project1 in a fresh working folder."""
 
-    def __init__(self, program, files=None, copy_files=True):
+    def __init__(self, program, files=None, copy_files=True, env=None):
         self.program = program
         self.files = files
         self.copy_files = copy_files
+        self.env = dict(env or {})
+        # Qt takes client coordinates in logical pixels; X wants device pixels.
+        self.scale = float(self.env.get("QT_SCALE_FACTOR", 1))
         self.folder = None
         self.process = None
         self.window_id = None
@@ -316,6 +443,7 @@ class Game:
         # a real X window.
         env["QT_QPA_PLATFORM"] = "xcb"
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env.update(self.env)
         self.log_path = os.path.join(self.folder, "program.log")
         with open(self.log_path, "w") as log:
             self.process = _spawn([self.program], cwd=self.folder, env=env,
@@ -509,8 +637,10 @@ class Game:
     # -- input
 
     def click(self, x, y, repeat=1):
-        """A left click at client coordinates of the main window."""
+        """A left click at client coordinates of the main window (logical
+        pixels, as the accessibility tree gives them)."""
         self.assert_running()
+        x, y = round(x * self.scale), round(y * self.scale)
         command = ["xdotool", "mousemove", "--window", str(self.window_id), str(x), str(y),
                    "click"]
         if repeat > 1:
