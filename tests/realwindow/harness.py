@@ -827,15 +827,16 @@ def region_equal(a, b, box):
 ARGS = None
 
 
-def main():
-    """Runs the unittest cases of the calling script on a display of its own."""
+def main(screen="1024x768x24"):
+    """Runs the unittest cases of the calling script on a display of its own,
+    of the size screen (Xvfb's WIDTHxHEIGHTxDEPTH)."""
     import unittest
     global ARGS
     ARGS, rest = parse_args()
     run_inside_own_session_bus()
     # A CTest timeout sends SIGTERM first: leave through the finally below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
-    display = Display()
+    display = Display(screen=screen)
     try:
         display.start()
         print("display %s" % display.name, flush=True)
