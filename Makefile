@@ -21,8 +21,14 @@ build: configure
 run: build
 	$(BUILD_DIR)/Project1
 
+# The whole suite; then the in-process suite and the real-window play-through
+# again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan), and a minute of fuzzing picture loading (build-fuzz). Any
+# sanitizer report or fuzzer crash fails the run.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) sanitize/run-tests.sh
+	JOBS=$(JOBS) fuzz/run-fuzz.sh
 
 # Figures measured side by side in one run, from a Release build.
 bench: deps

@@ -9,6 +9,7 @@ packages=(
     fonts-morisawa-bizud-gothic
     xvfb xdotool x11-utils imagemagick
     dbus at-spi2-core python3-pyatspi
+    clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()
