@@ -6,7 +6,8 @@
 //    window, after the first.
 //
 //   memory <minimal_window>      (run from the folder holding files/)
-//   memory --play-once           (the child that plays one game, then exits)
+//   memory --play <n>            (plays n games, each on a new window, then
+//                                 exits: the peak child, and a handle for profilers)
 
 #include "bench.h"
 
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <malloc.h>
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -74,12 +76,12 @@ void failOnErrorBox(QTimer& watch)
 // Runs a program to its end and returns its peak RSS in kB. The kernel keeps
 // the larger of the forked copy of this process and the program it became, so
 // the figure stands only while this process is the smaller.
-long peakOfChild(const char* program, const char* argument)
+long peakOfChild(const char* program, const char* argument, const char* value = nullptr)
 {
     const long forkedKb = bench::statusKb("VmRSS");
     const pid_t pid = fork();
     if (pid == 0) {
-        execl(program, program, argument, static_cast<char*>(nullptr));
+        execl(program, program, argument, value, static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -97,26 +99,28 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <minimal_window> | --play-once\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <minimal_window> | --play <n>\n", argv[0]);
         return 2;
     }
     try {
         if (!QFileInfo::exists(QStringLiteral("files/poko1.png")))
             throw std::runtime_error("run it from the folder holding files/");
 
-        if (std::strcmp(argv[1], "--play-once") == 0) {
+        if (std::strcmp(argv[1], "--play") == 0 && argc > 2) {
             QApplication application(argc, argv);
             QTimer watch;
             failOnErrorBox(watch);
-            TForm1 form;
-            playThrough(form, 1);
+            for (int i = 0, games = std::atoi(argv[2]); i < games; ++i) {
+                TForm1 form;
+                playThrough(form, static_cast<unsigned>(i));
+            }
             return 0;
         }
 
         // Peak RSS: the two programs in turn, three times; the medians are compared.
         std::vector<double> game, minimal;
         for (int i = 0; i < 3; ++i) {
-            game.push_back(peakOfChild("/proc/self/exe", "--play-once"));
+            game.push_back(peakOfChild("/proc/self/exe", "--play", "1"));
             minimal.push_back(peakOfChild(argv[1], "--exit-when-drawn"));
         }
         const double gameKb = bench::median(game), minimalKb = bench::median(minimal);
@@ -131,7 +135,7 @@ int main(int argc, char* argv[])
         QTimer watch;
         failOnErrorBox(watch);
         constexpr int games = 50;
-        std::vector<long> rss;
+        std::vector<long> rss, heap;
         for (int i = 0; i < games; ++i) {
             auto* form = new TForm1;
             playThrough(*form, static_cast<unsigned>(i));
@@ -139,9 +143,14 @@ int main(int argc, char* argv[])
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             rss.push_back(bench::statusKb("VmRSS"));
+            // What malloc has handed out and not had back: tells a leak from a heap that stays large.
+            heap.push_back(static_cast<long>(mallinfo2().uordblks / 1024));
         }
         std::printf("  VmRSS after play-through 1: %ld kB, 10: %ld kB, 25: %ld kB, 50: %ld kB\n", rss[0], rss[9],
                     rss[24], rss[49]);
+        std::printf("  heap in use after play-through 1: %ld kB, 10: %ld kB, 25: %ld kB, 50: %ld kB\n", heap[0],
+                    heap[9], heap[24], heap[49]);
+        bench::info("heap in use growth, play-throughs 2..50", (heap[games - 1] - heap[0]) / 1024.0, "MB", 3);
         bench::result("RSS growth, play-throughs 2..50", (rss[games - 1] - rss[0]) / 1024.0, 1.0, "MB", 3);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "memory: %s\n", error.what());
