@@ -1,0 +1,236 @@
+#!/usr/bin/python3
+"""A picture that goes missing or gets damaged in the middle of a game: the
+press that needs it brings up the modal error box with the picture's full path
+and the reason, the window behind the box ignores clicks, the press does not
+advance the game, and once the good picture is back the game finishes in
+exactly the clicks it had left."""
+
+import os
+import re
+import shutil
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+TOTAL_CLICKS = 92
+TOP_BUTTON = (408 + 129 // 2, 32 + 49 // 2)
+# Where text and buttons may cover the picture, as (x0, y0, x1, y1).
+DAY_BOX, MESSAGE_BOX, STATUS_BOX = (0, 0, 200, 60), (24, 280, 400, 380), (430, 240, 560, 350)
+END_DAY = "??月????"
+
+
+def red_pixels(picture):
+    """Pixels of the strong red that a critical icon is drawn in."""
+    count = 0
+    for i in range(0, len(picture.pixels), 3):
+        r, g, b = picture.pixels[i:i + 3]
+        if r >= 180 and g <= 90 and b <= 90:
+            count += 1
+    return count
+
+
+def changes(before, after):
+    """What differs between two snapshots, control by control."""
+    return [(a, b) for a, b in zip(before.visible_state(), after.visible_state()) if a != b] + (
+        [] if len(before.controls) == len(after.controls) else [("controls", len(before.controls),
+                                                                 len(after.controls))])
+
+
+class PictureFaultsMidGame(unittest.TestCase):
+
+    def setUp(self):
+        self.game = harness.Game(harness.ARGS.program, harness.ARGS.files)
+        self.addCleanup(self.game.stop)
+        self.game.start()
+        self.clicks = 0   # every click meant to move the game on, failed ones too
+        self.failed = 0
+        self.files = os.path.join(os.path.realpath(self.game.folder), "files")
+
+    # -- playing
+
+    def press(self):
+        """The title click, or a click on the top button; returns the new snapshot."""
+        game = self.game
+        before = game.snapshot()
+        game.click(*(TOP_BUTTON if self.clicks else (100, 100)))
+        self.clicks += 1
+        return game.wait_for_change(before, "click %d to show" % self.clicks)
+
+    def play_until(self, clicks):
+        """Plays on until the given number of clicks has been made."""
+        while self.clicks < clicks:
+            self.press()
+
+    def play_to_the_end(self):
+        shot = self.game.snapshot()
+        while shot.buttons:
+            self.assertLess(self.clicks, TOTAL_CLICKS + 20, "the game never ends")
+            shot = self.press()
+        return shot
+
+    # -- the pictures
+
+    def remove(self, name):
+        os.remove(os.path.join(self.files, name))
+
+    def damage(self, name):
+        """Keeps only the first half of the picture's bytes."""
+        path = os.path.join(self.files, name)
+        with open(path, "rb") as handle:
+            data = handle.read()
+        with open(path, "wb") as handle:
+            handle.write(data[:len(data) // 2])
+
+    def put_back(self, name):
+        shutil.copyfile(os.path.join(harness.ARGS.files, name), os.path.join(self.files, name))
+
+    def masks(self, shot):
+        boxes = [DAY_BOX, MESSAGE_BOX, STATUS_BOX]
+        for control in shot.labels:
+            boxes.append((control.x - 2, control.y - 2, control.x + control.width + 2,
+                          control.y + control.height + 2))
+        for button in shot.buttons:
+            boxes.append((400, button.y - 8, 560, button.y + button.height + 8))
+        return boxes
+
+    def assert_screen_shows(self, name, shot):
+        picture = harness.RgbPicture.from_file(os.path.join(harness.ARGS.files, name))
+        outcome = {}
+
+        def shows_it():
+            outcome["result"] = harness.compare_outside(self.game.settled_screenshot(), picture,
+                                                        self.masks(shot))
+            return outcome["result"][1] == 0
+
+        try:
+            harness.wait_for("the screen to show %s" % name, shows_it, timeout=15)
+        except harness.HarnessError:
+            compared, differing, _, first = outcome["result"]
+            self.fail("%d of %d pixels differ from %s, first (x, y, shown, expected) %r"
+                      % (differing, compared, name, first))
+
+    # -- a press that fails
+
+    def settled_screen_with_pointer_on_the_button(self):
+        # The same pointer place for every screenshot compared, so that a
+        # button's hover look cannot differ.
+        harness.x_tool("xdotool", "mousemove", "--window", str(self.game.window_id),
+                       *(str(v) for v in TOP_BUTTON))
+        return self.game.settled_screenshot()
+
+    def failing_press(self, name, reason, close_with):
+        """Presses the top button, which needs the picture name; checks the
+        error box, that the window behind it ignores clicks, and that closing
+        it leaves the game as it was before the press."""
+        game = self.game
+        before = game.snapshot()
+        before_screen = self.settled_screen_with_pointer_on_the_button()
+        game.click(*TOP_BUTTON)
+        self.clicks += 1
+        self.failed += 1
+        where = "click %d (%s %s)" % (self.clicks, name, "missing" if reason is None else "damaged")
+
+        box = harness.wait_for("the error box at %s" % where, game.error_box)
+        self.assertEqual(box.title, "Project1", where)
+        self.assertIn(box.role, ("alert", "dialog"), where)
+        self.assertEqual(len(box.texts), 1, "%s: %r" % (where, box))
+        prefix = 'Cannot open file "%s". ' % os.path.join(self.files, name)
+        if reason is None:
+            self.assertEqual(box.texts[0], prefix + "No such file or directory", where)
+        else:
+            self.assertRegex(box.texts[0], "^%s%s$" % (re.escape(prefix), reason), where)
+        print("%s: %s" % (where, box.texts[0]), flush=True)
+        self.assertEqual([label for label, _ in box.buttons], ["OK"], where)
+        box_window = harness.wait_for("the error box's X window", game.error_box_window_id)
+        self.assertGreater(red_pixels(harness.screenshot_of(box_window)), 40,
+                           "%s: the box shows the critical icon" % where)
+
+        # Behind the box the window takes no click: not on the button, not
+        # on the picture.
+        under = game.snapshot()
+        # Recorded, and the test goes on: what follows still has to hold.
+        with self.subTest("the failed press leaves the window as it was", click=self.clicks):
+            self.assertEqual(changes(before, under), [],
+                             "%s: the failed press changed the window" % where)
+        under_screen = self.settled_screen_with_pointer_on_the_button()
+        bx, by, bw, bh, _ = harness.window_geometry(box_window)
+        wx, wy, _, _, _ = harness.window_geometry(game.window_id)
+        for x, y in (TOP_BUTTON, (100, 250)):
+            self.assertFalse(bx <= wx + x < bx + bw and by <= wy + y < by + bh,
+                             "%s: %d,%d lies under the box" % (where, x, y))
+            game.click(x, y)
+        self.assertIsNone(game.stays_unchanged(under), "%s: the window took a click" % where)
+        self.assertIsNotNone(game.error_box(), "%s: the error box is still up" % where)
+        self.assertEqual(self.settled_screen_with_pointer_on_the_button().pixels,
+                         under_screen.pixels, "%s: the click changed the screen" % where)
+
+        if close_with == "Return":
+            game.key("Return")
+        else:
+            _, (x, y, width, height) = box.buttons[0]
+            game.click_screen(x + width // 2, y + height // 2)
+        harness.wait_for("the error box to close", lambda: game.error_box() is None)
+        harness.wait_for("the error box's X window to go",
+                         lambda: game.error_box_window_id() is None)
+
+        # The failed press did not move the game on.
+        after = game.snapshot()
+        after_screen = self.settled_screen_with_pointer_on_the_button()
+        with self.subTest("after OK the window is as before the press", click=self.clicks):
+            self.assertEqual(changes(before, after), [], "%s: the game moved on" % where)
+            compared, differing, _, first = harness.compare_outside(after_screen, before_screen,
+                                                                    [])
+            self.assertEqual(differing, 0, "%s: %d of %d pixels changed, first %r"
+                             % (where, differing, compared, first))
+
+    # -- the whole game
+
+    def assert_finished(self, shot):
+        self.assertEqual(self.clicks, TOTAL_CLICKS + self.failed,
+                         "clicks to the end, %d of them failed" % self.failed)
+        print("finished in %d clicks, %d of them failed" % (self.clicks, self.failed), flush=True)
+        self.assertEqual(shot.buttons, [])
+        _, texts = self.game.texts()
+        self.assertEqual(texts["Message"], "")
+        self.assertEqual(texts["Day"], END_DAY)
+        self.assertIsNone(self.game.error_box())
+        self.assert_screen_shows("end.png", shot)
+
+    def test_picture_missing_at_story_step_22_is_reported_until_it_is_back(self):
+        self.play_until(30)
+        self.remove("poko4.png")
+        self.failing_press("poko4.png", None, close_with="Return")
+        # Still missing: the same press fails again.
+        self.failing_press("poko4.png", None, close_with="OK")
+        self.put_back("poko4.png")
+        shot = self.press()
+        self.assertIsNone(self.game.error_box())
+        self.assertEqual(self.game.texts()[1]["MessageTop"], 312, "the story step after 21")
+        self.assert_screen_shows("poko4.png", shot)
+        self.assert_finished(self.play_to_the_end())
+
+    def test_picture_missing_at_click_82_is_reported_then_the_game_finishes(self):
+        self.play_until(81)
+        self.remove("angel.png")
+        self.failing_press("angel.png", None, close_with="OK")
+        self.put_back("angel.png")
+        shot = self.press()
+        self.assertIsNone(self.game.error_box())
+        self.assert_screen_shows("angel.png", shot)
+        self.assert_finished(self.play_to_the_end())
+
+    def test_truncated_picture_at_click_82_is_reported_then_the_game_finishes(self):
+        self.play_until(81)
+        self.damage("angel.png")
+        self.failing_press("angel.png", "Not a readable PNG picture: .*\\S.*", close_with="Return")
+        self.put_back("angel.png")
+        shot = self.press()
+        self.assertIsNone(self.game.error_box())
+        self.assert_screen_shows("angel.png", shot)
+        self.assert_finished(self.play_to_the_end())
+
+
+if __name__ == "__main__":
+    harness.main()
