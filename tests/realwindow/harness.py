@@ -9,7 +9,7 @@ Run a script on its own with
     /usr/bin/python3 tests/realwindow/test_playthrough.py \
         --program build/Project1 --files files [--shots DIR] [unittest names]
 It needs Debian's xvfb, xdotool, x11-utils, imagemagick, dbus, at-spi2-core
-and python3-pyatspi.
+and python3-pyatspi; test_window_manager.py also needs openbox.
 """
 
 import argparse
