@@ -34,7 +34,9 @@ echo "sanitizer tree built in $((SECONDS - started)) s"
 
 # The real-window test ends the game with SIGTERM and then deletes its working
 # folder and log, so the reports go to files here; each process writes
-# <prefix>.<pid>, and only when it has something to report.
+# <prefix>.<pid>, and only when it has something to report. GCC's
+# UndefinedBehaviorSanitizer ignores log_path and writes to stderr; it stops
+# the program at its first report, which fails the test that runs it.
 reports="$build/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
