@@ -36,4 +36,4 @@ bench: deps
 	cmake --build build-release -j $(JOBS) --target run-bench
 
 clean:
-	rm -rf $(BUILD_DIR) build-release
+	rm -rf $(BUILD_DIR) build-*

@@ -8,7 +8,6 @@
 Image::Image(QWidget* parent)
     : QWidget(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void Image::setPicture(const QImage& picture)
@@ -16,6 +15,10 @@ void Image::setPicture(const QImage& picture)
     m_picture = picture;
     // What the picture shows, for screen readers; kept in the file itself.
     setAccessibleDescription(picture.text(QStringLiteral("Description")));
+    // A picture that covers the whole control hides what lies beneath it, so
+    // Qt need not paint that.
+    setAttribute(Qt::WA_OpaquePaintEvent,
+                 !picture.hasAlphaChannel() && QRect(QPoint(0, 0), picture.size()).contains(rect()));
     update();
 }
 

@@ -9,7 +9,6 @@ Label::Label(QWidget* parent)
     setMargin(0);
     setIndent(0);
     setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void Label::setAutoSize(bool on)

@@ -10,19 +10,31 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QPalette>
+#include <QResource>
 
 namespace {
 
 const QColor clBtnFace(0xF0, 0xF0, 0xF0);
 const QColor clWindowText(0x00, 0x00, 0x00);
 
+void loadEmbeddedFont(const QString& path)
+{
+    // The fonts are stored uncompressed, so Qt and FreeType read them where
+    // they lie in the program instead of keeping copies of several megabytes.
+    const QResource resource(path);
+    const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+        ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size())
+        : resource.uncompressedData();
+    QFontDatabase::addApplicationFontFromData(data);
+}
+
 // Tahoma where it exists; every glyph it lacks comes from the embedded
 // Japanese font.
 QFont designedFont(int pixelHeight, bool bold)
 {
     static const bool fontsLoaded = [] {
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/BIZUDPGothic-Regular.ttf"));
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/BIZUDPGothic-Bold.ttf"));
+        loadEmbeddedFont(QStringLiteral(":/fonts/BIZUDPGothic-Regular.ttf"));
+        loadEmbeddedFont(QStringLiteral(":/fonts/BIZUDPGothic-Bold.ttf"));
         return true;
     }();
     (void)fontsLoaded;
