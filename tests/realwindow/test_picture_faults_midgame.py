@@ -19,6 +19,10 @@ TOP_BUTTON = (408 + 129 // 2, 32 + 49 // 2)
 # Where text and buttons may cover the picture, as (x0, y0, x1, y1).
 DAY_BOX, MESSAGE_BOX, STATUS_BOX = (0, 0, 200, 60), (24, 280, 400, 380), (430, 240, 560, 350)
 END_DAY = "??月????"
+# The message label's box in April and from May on, and the area it covers.
+MESSAGE_BOX_APRIL = (32, 288, 353, 65)
+MESSAGE_BOX_MAY = (32, 312, 353, 65)
+MESSAGE_AREA = (24, 280, 400, 380)
 
 
 def red_pixels(picture):
@@ -120,10 +124,12 @@ class PictureFaultsMidGame(unittest.TestCase):
                        *(str(v) for v in TOP_BUTTON))
         return self.game.settled_screenshot()
 
-    def failing_press(self, name, reason, close_with):
+    def failing_press(self, name, reason, close_with, moves_message=False):
         """Presses the top button, which needs the picture name; checks the
         error box, that the window behind it ignores clicks, and that closing
-        it leaves the game as it was before the press."""
+        it leaves the game as it was before the press. Story step 22 moves
+        the message to its May place before it loads its picture, so there
+        the failed press has already moved it (moves_message)."""
         game = self.game
         before = game.snapshot()
         before_screen = self.settled_screen_with_pointer_on_the_button()
@@ -152,7 +158,7 @@ class PictureFaultsMidGame(unittest.TestCase):
         under = game.snapshot()
         # Recorded, and the test goes on: what follows still has to hold.
         with self.subTest("the failed press leaves the window as it was", click=self.clicks):
-            self.assertEqual(changes(before, under), [],
+            self.assertEqual(self.unexpected_changes(before, under, moves_message), [],
                              "%s: the failed press changed the window" % where)
         under_screen = self.settled_screen_with_pointer_on_the_button()
         bx, by, bw, bh, _ = harness.window_geometry(box_window)
@@ -179,11 +185,27 @@ class PictureFaultsMidGame(unittest.TestCase):
         after = game.snapshot()
         after_screen = self.settled_screen_with_pointer_on_the_button()
         with self.subTest("after OK the window is as before the press", click=self.clicks):
-            self.assertEqual(changes(before, after), [], "%s: the game moved on" % where)
+            self.assertEqual(self.unexpected_changes(before, after, moves_message), [],
+                             "%s: the game moved on" % where)
+            masks = [MESSAGE_AREA] if moves_message else []
             compared, differing, _, first = harness.compare_outside(after_screen, before_screen,
-                                                                    [])
+                                                                    masks)
             self.assertEqual(differing, 0, "%s: %d of %d pixels changed, first %r"
                              % (where, differing, compared, first))
+
+    @staticmethod
+    def unexpected_changes(before, after, moves_message):
+        """What changed, less the message's move from top 288 to 312 where
+        that move is expected."""
+        found = changes(before, after)
+        if not moves_message:
+            return found
+        moved = [(a, b) for a, b in found
+                 if a[0] == b[0] == "label" and a[1] == b[1] and a[3] == b[3]
+                 and tuple(a[2]) == MESSAGE_BOX_APRIL and tuple(b[2]) == MESSAGE_BOX_MAY]
+        if len(moved) != 1:
+            return found + [("the message did not move to top 312", None)]
+        return [change for change in found if change not in moved]
 
     # -- the whole game
 
@@ -201,8 +223,8 @@ class PictureFaultsMidGame(unittest.TestCase):
     def test_picture_missing_at_story_step_22_is_reported_until_it_is_back(self):
         self.play_until(30)
         self.remove("poko4.png")
-        self.failing_press("poko4.png", None, close_with="Return")
-        # Still missing: the same press fails again.
+        self.failing_press("poko4.png", None, close_with="Return", moves_message=True)
+        # Still missing: the same press fails again; the message has moved already.
         self.failing_press("poko4.png", None, close_with="OK")
         self.put_back("poko4.png")
         shot = self.press()
