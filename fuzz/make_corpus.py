@@ -72,6 +72,10 @@ def seeds():
     yield "zero_size_header.png", SIGNATURE + ihdr(0, 0, 8, 2) + chunk(b"IEND", b"")
     yield "chunk_length_too_long.png", (SIGNATURE + ihdr(1, 1, 8, 0)
                                         + struct.pack(">I", 0x7FFFFFF0) + b"IDAT" + b"\0" * 8)
+    # Found by the fuzzer: 43 bytes whose text chunk claims 2 GB, which libpng
+    # allocates and clears before it finds the file too short.
+    yield "text_chunk_claims_2gb.png", (SIGNATURE + ihdr(1, 1, 8, 0)
+                                        + struct.pack(">I", 0x7FFFFFF0) + b"tEXt" + b"\0\0")
     yield "no_idat.png", SIGNATURE + ihdr(1, 1, 8, 0) + chunk(b"IEND", b"")
     yield "jpeg_bytes.png", tiny_jpeg()
     yield "text.png", b"This file is text, not a picture.\n"
