@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QtEndian>
 
 namespace {
 
@@ -14,6 +15,42 @@ constexpr int allocationLimitMB = maxPictureSide / 1024 * maxPictureSide / 1024 
 [[noreturn]] void fail(const QString& absolutePath, const QString& reason)
 {
     throw PictureError(QStringLiteral("Cannot open file \"%1\". %2").arg(absolutePath, reason));
+}
+
+// The type of the first chunk whose stated length runs past the end of the
+// file, or an empty string. libpng reserves and zeroes a buffer as large as a
+// chunk says it is before it finds the file too short: two gigabytes for a
+// few dozen bytes. The walk reads only the chunk headers.
+QByteArray overlongChunk(QFile& file)
+{
+    constexpr qint64 signatureBytes = 8, headerBytes = 8, crcBytes = 4;
+    const qint64 size = file.size();
+    QByteArray found;
+    for (qint64 at = signatureBytes; at + headerBytes <= size;) {
+        if (!file.seek(at))
+            break;
+        const QByteArray header = file.read(headerBytes);
+        if (header.size() < headerBytes)
+            break;
+        const qint64 length = qFromBigEndian<quint32>(header.constData());
+        const QByteArray type = header.mid(4, 4);
+        if (length > size - at - headerBytes - crcBytes) {
+            found = type;
+            break;
+        }
+        if (type == "IEND")
+            break;
+        at += headerBytes + length + crcBytes;
+    }
+    file.seek(0);
+    return found;
+}
+
+QString decoderReason(const QImageReader& reader)
+{
+    // libpng's own complaint goes to the terminal; Qt only knows that it failed.
+    return reader.error() == QImageReader::UnknownError ? QStringLiteral("the picture data are damaged")
+                                                        : reader.errorString();
 }
 
 void keepDecoderWarningsQuiet()
@@ -58,15 +95,20 @@ QImage loadPictureFile(const QString& path)
     if (!reader.canRead())
         fail(absolutePath, QStringLiteral("Not a readable PNG picture: the file holds no PNG data"));
 
+    const QByteArray chunk = overlongChunk(file);
+    if (!chunk.isEmpty())
+        fail(absolutePath, QStringLiteral("Not a readable PNG picture: its %1 chunk runs past the end of the file")
+                               .arg(QString::fromLatin1(chunk.toPercentEncoding())));
+
     const QSize size = reader.size();
     if (!size.isValid())
-        fail(absolutePath, QStringLiteral("Not a readable PNG picture: %1").arg(reader.errorString()));
+        fail(absolutePath, QStringLiteral("Not a readable PNG picture: %1").arg(decoderReason(reader)));
     if (size.width() > maxPictureSide || size.height() > maxPictureSide)
         fail(absolutePath, QStringLiteral("The picture is %1 × %2 pixels, larger than %3 × %3")
                                .arg(size.width()).arg(size.height()).arg(maxPictureSide));
 
     QImage image = reader.read();
     if (image.isNull())
-        fail(absolutePath, QStringLiteral("Not a readable PNG picture: %1").arg(reader.errorString()));
+        fail(absolutePath, QStringLiteral("Not a readable PNG picture: %1").arg(decoderReason(reader)));
     return image;
 }

@@ -76,7 +76,20 @@ QByteArray badIdatCrc()
     return png;
 }
 
-enum class Fault { Missing, NoFolder, Directory, Unreadable, Empty, Truncated, BadCrc, Jpeg, Text, Huge };
+enum class Fault { Missing, NoFolder, Directory, Unreadable, Empty, Truncated, BadCrc, Jpeg, Text, Huge, LongChunk };
+
+// A small good picture followed by a text chunk that claims 2 GB; libpng would
+// reserve all of it before finding the file too short.
+QByteArray overlongChunkPng()
+{
+    QImage image(1, 1, QImage::Format_Grayscale8);
+    image.fill(0);
+    QByteArray png = encoded(image, "PNG");
+    const int end = png.indexOf("IEND") - 4;
+    QByteArray claim(4, '\0');
+    qToBigEndian<quint32>(0x7FFFFFF0u, claim.data());
+    return png.left(8 + 25) + claim + "tEXtComment\0abc" + png.mid(end);
+}
 
 void makeFault(const PlayFolder& folder, const QString& file, Fault fault)
 {
@@ -108,6 +121,7 @@ void makeFault(const PlayFolder& folder, const QString& file, Fault fault)
     }
     case Fault::Text: write("これは絵ではありません\n"); break;
     case Fault::Huge: write(claimedSizePng(60000, 60000)); break;
+    case Fault::LongChunk: write(overlongChunkPng()); break;
     }
 }
 
@@ -171,6 +185,7 @@ private slots:
             {"JPEG named .png", Fault::Jpeg, "Not a readable PNG picture"},
             {"text named .png", Fault::Text, "Not a readable PNG picture"},
             {"60000 x 60000 header", Fault::Huge, "larger than 8192 × 8192"},
+            {"chunk claiming 2 GB", Fault::LongChunk, "its tEXt chunk runs past the end of the file"},
         };
         for (const auto& row : faults) {
             QTest::addRow("story step, %s", row.name) << row.fault << true << QString::fromUtf8(row.reason);
