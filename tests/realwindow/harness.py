@@ -766,6 +766,16 @@ class RgbPicture:
                        check=True, timeout=60)
 
 
+def red_pixels(picture):
+    """Pixels of the strong red that a critical icon is drawn in."""
+    count = 0
+    for i in range(0, len(picture.pixels), 3):
+        r, g, b = picture.pixels[i:i + 3]
+        if r >= 180 and g <= 90 and b <= 90:
+            count += 1
+    return count
+
+
 def compare_outside(shown, expected, masks, tolerance=0):
     """Compares two pictures pixel by pixel outside the masked boxes
     (x0, y0, x1, y1), end exclusive.

@@ -25,16 +25,6 @@ def moods(texts):
     return [texts["Status%d" % i] for i in range(1, 5)]
 
 
-def red_pixels(picture):
-    """Pixels of the strong red that a critical icon is drawn in."""
-    count = 0
-    for i in range(0, len(picture.pixels), 3):
-        r, g, b = picture.pixels[i:i + 3]
-        if r >= 180 and g <= 90 and b <= 90:
-            count += 1
-    return count
-
-
 class MissingPictures(unittest.TestCase):
 
     def setUp(self):
@@ -91,7 +81,7 @@ class MissingPictures(unittest.TestCase):
 
         box_window = harness.wait_for("the error box's X window", game.error_box_window_id)
         picture = harness.screenshot_of(box_window)
-        self.assertGreater(red_pixels(picture), 40, "the box shows the critical icon")
+        self.assertGreater(harness.red_pixels(picture), 40, "the box shows the critical icon")
         return box, box_window
 
     def assert_main_window_ignores_clicks(self, box_window):

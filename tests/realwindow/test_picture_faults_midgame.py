@@ -25,16 +25,6 @@ MESSAGE_BOX_MAY = (32, 312, 353, 65)
 MESSAGE_AREA = (24, 280, 400, 380)
 
 
-def red_pixels(picture):
-    """Pixels of the strong red that a critical icon is drawn in."""
-    count = 0
-    for i in range(0, len(picture.pixels), 3):
-        r, g, b = picture.pixels[i:i + 3]
-        if r >= 180 and g <= 90 and b <= 90:
-            count += 1
-    return count
-
-
 def changes(before, after):
     """What differs between two snapshots, control by control."""
     return [(a, b) for a, b in zip(before.visible_state(), after.visible_state()) if a != b] + (
@@ -150,7 +140,7 @@ class PictureFaultsMidGame(unittest.TestCase):
         print("%s: %s" % (where, box.texts[0]), flush=True)
         self.assertEqual([label for label, _ in box.buttons], ["OK"], where)
         box_window = harness.wait_for("the error box's X window", game.error_box_window_id)
-        self.assertGreater(red_pixels(harness.screenshot_of(box_window)), 40,
+        self.assertGreater(harness.red_pixels(harness.screenshot_of(box_window)), 40,
                            "%s: the box shows the critical icon" % where)
 
         # Behind the box the window takes no click: not on the button, not
