@@ -634,6 +634,17 @@ class Game:
                 return window_id
         return None
 
+    def close_error_box(self, box, with_key):
+        """Closes the error box with Return, or with a click on its OK button,
+        and waits until it has gone."""
+        if with_key:
+            self.key("Return")
+        else:
+            _, (x, y, width, height) = box.buttons[0]
+            self.click_screen(x + width // 2, y + height // 2)
+        wait_for("the error box to close", lambda: self.error_box() is None)
+        wait_for("the error box's X window to go", lambda: self.error_box_window_id() is None)
+
     # -- input
 
     def click(self, x, y, repeat=1):

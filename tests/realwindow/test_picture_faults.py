@@ -97,29 +97,18 @@ class MissingPictures(unittest.TestCase):
         self.assertIsNone(game.stays_unchanged(before), "the main window took a click")
         self.assertIsNotNone(game.error_box(), "the error box is still up")
 
-    def close_box(self, box, use_key):
-        game = self.game
-        if use_key:
-            game.key("Return")
-        else:
-            _, (x, y, width, height) = box.buttons[0]
-            game.click_screen(x + width // 2, y + height // 2)
-        harness.wait_for("the error box to close", lambda: game.error_box() is None)
-        harness.wait_for("the error box's X window to go",
-                         lambda: game.error_box_window_id() is None)
-
     def test_missing_pictures_are_reported_then_the_game_goes_on(self):
         game = self.game
         self.reach_the_first_choice()
 
         box, box_window = self.press_into_error_box(104)
         self.assert_main_window_ignores_clicks(box_window)
-        self.close_box(box, use_key=True)
+        self.game.close_error_box(box, with_key=True)
         self.assert_choice_offered(game.snapshot())
 
         # Still missing: the next press reports again, and OK clicked closes it.
         box, box_window = self.press_into_error_box(176)
-        self.close_box(box, use_key=False)
+        self.game.close_error_box(box, with_key=False)
         shot = game.snapshot()
         self.assert_choice_offered(shot)
 

@@ -162,14 +162,7 @@ class PictureFaultsMidGame(unittest.TestCase):
         self.assertEqual(self.settled_screen_with_pointer_on_the_button().pixels,
                          under_screen.pixels, "%s: the click changed the screen" % where)
 
-        if close_with == "Return":
-            game.key("Return")
-        else:
-            _, (x, y, width, height) = box.buttons[0]
-            game.click_screen(x + width // 2, y + height // 2)
-        harness.wait_for("the error box to close", lambda: game.error_box() is None)
-        harness.wait_for("the error box's X window to go",
-                         lambda: game.error_box_window_id() is None)
+        game.close_error_box(box, with_key=close_with == "Return")
 
         # The failed press did not move the game on.
         after = game.snapshot()
