@@ -4,7 +4,13 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    // The game takes no command line: Qt sees only the program's name, so its
+    // own options (-style, -qwindowtitle, -platform...) have no effect.
+    // Environment variables such as QT_QPA_PLATFORM still apply.
+    static char fallbackName[] = "Project1";
+    char* programOnly[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    int count = 1;
+    QApplication application(count, programOnly);
     TForm1 Form1;
     Form1.show();
     return application.exec();

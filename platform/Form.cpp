@@ -1,5 +1,7 @@
 #include "platform/Form.h"
 
+#include "platform/HeldKeys.h"
+
 #include <QResizeEvent>
 
 Form::Form(int clientWidth, int clientHeight, QWidget* parent)
@@ -8,6 +10,7 @@ Form::Form(int clientWidth, int clientHeight, QWidget* parent)
 {
     // A fixed size also tells the window manager that nothing may resize us.
     setFixedSize(m_designed);
+    new HeldKeys(this);
 }
 
 void Form::resizeEvent(QResizeEvent* event)

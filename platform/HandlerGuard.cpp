@@ -26,7 +26,11 @@ QString currentExceptionMessage()
 
 void showErrorBox(QWidget* owner, const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, programTitle(), message, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, programTitle(), {}, QMessageBox::Ok, owner);
+    // The message names a path, and a path may hold anything: "<u>" or "&amp;"
+    // must be shown as they are, not read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(message);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

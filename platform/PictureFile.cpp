@@ -3,65 +3,291 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QLoggingCategory>
 #include <QtEndian>
+
+#include <png.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// Room for the largest picture we accept, decoded at 32 bits a pixel.
-constexpr int allocationLimitMB = maxPictureSide / 1024 * maxPictureSide / 1024 * 4;
-
-[[noreturn]] void fail(const QString& absolutePath, const QString& reason)
+// Where the message says the file is. Only the message needs a full path: the
+// file itself is opened by the relative one.
+QString shownPath(const QString& path)
 {
-    throw PictureError(QStringLiteral("Cannot open file \"%1\". %2").arg(absolutePath, reason));
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    char* folder = ::getcwd(nullptr, 0);
+    if (!folder)
+        return path;
+    const QString full = QDir::cleanPath(QFile::decodeName(folder) + QLatin1Char('/') + path);
+    std::free(folder);
+    return full;
 }
 
-// The type of the first chunk whose stated length runs past the end of the
-// file, or an empty string. libpng reserves and zeroes a buffer as large as a
-// chunk says it is before it finds the file too short: two gigabytes for a
-// few dozen bytes. The walk reads only the chunk headers.
-QByteArray overlongChunk(QFile& file)
+[[noreturn]] void fail(const QString& path, const QString& reason)
 {
-    constexpr qint64 signatureBytes = 8, headerBytes = 8, crcBytes = 4;
-    const qint64 size = file.size();
-    QByteArray found;
-    for (qint64 at = signatureBytes; at + headerBytes <= size;) {
-        if (!file.seek(at))
+    throw PictureError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(path), reason));
+}
+
+QString systemReason(int error)
+{
+    QString reason = QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('.');
+    errno = 0;
+    char* folder = ::getcwd(nullptr, 0);
+    if (folder)
+        std::free(folder);
+    else if (errno == ENOENT)
+        reason += QStringLiteral(" The working folder no longer exists.");
+    return reason;
+}
+
+QString kindReason(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("It is a folder, not a picture file.");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("It is a named pipe (FIFO), not a picture file.");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("It is a socket, not a picture file.");
+    if (S_ISCHR(mode))
+        return QStringLiteral("It is a character device, not a picture file.");
+    if (S_ISBLK(mode))
+        return QStringLiteral("It is a block device, not a picture file.");
+    return QStringLiteral("It is not a regular file.");
+}
+
+QString tooLarge(std::int64_t bytes)
+{
+    return QStringLiteral("The file holds %1 bytes, more than the %2 bytes (%3 MiB) a picture file may have.")
+        .arg(bytes)
+        .arg(maxPictureFileBytes)
+        .arg(maxPictureFileBytes / (1024 * 1024));
+}
+
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The whole file, read only if it is a regular file within the bound. The
+// open never waits (a FIFO would block it for ever), and the checks look at
+// the file that was opened, so nothing can swap it in between.
+QByteArray readRegularFile(const QString& path)
+{
+    const Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all; say what it is rather than
+        // "No such device or address".
+        struct stat status;
+        if (error == ENXIO && ::stat(QFile::encodeName(path).constData(), &status) == 0)
+            fail(path, kindReason(status.st_mode));
+        fail(path, systemReason(error));
+    }
+    struct stat status;
+    if (::fstat(file.fd, &status) != 0)
+        fail(path, systemReason(errno));
+    if (!S_ISREG(status.st_mode))
+        fail(path, kindReason(status.st_mode));
+    if (status.st_size > maxPictureFileBytes)
+        fail(path, tooLarge(status.st_size));
+
+    // The file may grow while it is read: never read more than the bound.
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > maxPictureFileBytes)
+                fail(path, tooLarge(filled));
+            bytes.resize(qMin<qsizetype>(bytes.size() * 2 + 4096, maxPictureFileBytes + 1));
+        }
+        const ssize_t got = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(path, systemReason(errno));
+        }
+        if (got == 0)
             break;
-        const QByteArray header = file.read(headerBytes);
-        if (header.size() < headerBytes)
-            break;
-        const qint64 length = qFromBigEndian<quint32>(header.constData());
-        const QByteArray type = header.mid(4, 4);
-        if (length > size - at - headerBytes - crcBytes) {
-            found = type;
-            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+
+// A chunk type as the player can read it: the four bytes in hexadecimal.
+QString hexBytes(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+bool isChunkType(const QByteArray& type)
+{
+    for (const char c : type) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return true;
+}
+
+// The picture's width and height from its header, after a walk over the
+// chunks that finds the damage libpng would only stumble over: a chunk that
+// claims more bytes than the file holds (libpng would first reserve them all,
+// gigabytes for a file of a few dozen bytes), a chunk type that is not four
+// letters, or a critical chunk whose checksum does not match (libpng checks it
+// only after decoding the damaged data, and then blames the data). A damaged
+// ancillary chunk is left to libpng, which sets it aside.
+QSize checkChunks(const QString& path, const QByteArray& png)
+{
+    constexpr qsizetype signatureBytes = 8, headerBytes = 8, crcBytes = 4, ihdrBytes = 13;
+    QSize size;
+    for (qsizetype at = signatureBytes; at + headerBytes <= png.size();) {
+        const qint64 length = qFromBigEndian<quint32>(png.constData() + at);
+        const QByteArray type = png.mid(at + 4, 4);
+        if (!isChunkType(type))
+            fail(path, QStringLiteral("The file is damaged: the chunk at byte %1 has the type %2 (hexadecimal), "
+                                      "which is not four letters.")
+                           .arg(at)
+                           .arg(hexBytes(type)));
+        if (length > png.size() - at - headerBytes - crcBytes)
+            fail(path, QStringLiteral("The file is damaged: its %1 chunk runs past the end of the file.")
+                           .arg(QString::fromLatin1(type)));
+        const bool critical = type[0] >= 'A' && type[0] <= 'Z';
+        const uLong crc = ::crc32(0, reinterpret_cast<const Bytef*>(png.constData() + at + 4), uInt(4 + length));
+        if (critical && crc != qFromBigEndian<quint32>(png.constData() + at + headerBytes + length))
+            fail(path, QStringLiteral("The file is damaged: its %1 chunk does not match its checksum (CRC).")
+                           .arg(QString::fromLatin1(type)));
+        if (at == signatureBytes) {
+            if (type != "IHDR" || length != ihdrBytes)
+                fail(path, QStringLiteral("The file is damaged: it does not begin with its header chunk (IHDR)."));
+            size = QSize(int(qMin<quint32>(qFromBigEndian<quint32>(png.constData() + at + 8), INT_MAX)),
+                         int(qMin<quint32>(qFromBigEndian<quint32>(png.constData() + at + 12), INT_MAX)));
         }
         if (type == "IEND")
             break;
         at += headerBytes + length + crcBytes;
     }
-    file.seek(0);
-    return found;
+    if (size.isEmpty())
+        fail(path, QStringLiteral("The file is damaged: it ends before its header chunk (IHDR) is complete."));
+    return size;
 }
 
-QString decoderReason(const QImageReader& reader)
+// What libpng says, kept here instead of on the terminal.
+struct Decoding
 {
-    // libpng's own complaint goes to the terminal; Qt only knows that it failed.
-    return reader.error() == QImageReader::UnknownError ? QStringLiteral("the picture data are damaged")
-                                                        : reader.errorString();
+    const QByteArray* png = nullptr;
+    qsizetype at = 0;
+    char complaint[200] = {};
+    bool endOfFile = false;
+    QImage image;
+    std::vector<png_bytep> rows;
+};
+
+void onError(png_structp png, png_const_charp message)
+{
+    auto* decoding = static_cast<Decoding*>(png_get_error_ptr(png));
+    std::snprintf(decoding->complaint, sizeof decoding->complaint, "%s", message);
+    png_longjmp(png, 1);
 }
 
-void keepDecoderWarningsQuiet()
+void onWarning(png_structp, png_const_charp)
 {
-    // libpng's warnings about damaged files reach the player's terminal through
-    // this category; a broken picture is already reported in the error box.
-    static const bool once = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.warning=false"));
-        return true;
-    }();
-    (void)once;
+    // Warnings concern ancillary data that libpng has already set aside; the
+    // picture itself is sound.
+}
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* decoding = static_cast<Decoding*>(png_get_io_ptr(png));
+    if (qsizetype(length) > decoding->png->size() - decoding->at) {
+        decoding->endOfFile = true;
+        png_error(png, "end of file");
+    }
+    std::memcpy(out, decoding->png->constData() + decoding->at, length);
+    decoding->at += qsizetype(length);
+}
+
+void copyTexts(png_structp png, png_infop info, QImage& image)
+{
+    png_textp texts = nullptr;
+    int count = 0;
+    png_get_text(png, info, &texts, &count);
+    for (int i = 0; i < count; ++i) {
+        const bool utf8 = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE;
+        const QString key = QString::fromLatin1(texts[i].key);
+        image.setText(key, utf8 ? QString::fromUtf8(texts[i].text, qsizetype(texts[i].itxt_length))
+                                : QString::fromLatin1(texts[i].text, qsizetype(texts[i].text_length)));
+    }
+}
+
+// Decodes into decoding.image, as 32 bits a pixel in the native order of
+// QImage::Format_RGB32 or Format_ARGB32. Every C++ object it touches lives in
+// the caller's Decoding, so the jump back from libpng's error handler skips
+// no destructor.
+bool decode(png_structp png, png_infop info, Decoding& decoding)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, &decoding, readFromMemory);
+    png_set_user_limits(png, maxPictureSide, maxPictureSide);
+    png_set_chunk_malloc_max(png, maxPictureFileBytes);
+    png_read_info(png, info);
+
+    const int colourType = png_get_color_type(png, info);
+    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        png_set_bgr(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    } else {
+        png_set_swap_alpha(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_BEFORE);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    const int width = int(png_get_image_width(png, info));
+    const int height = int(png_get_image_height(png, info));
+    decoding.image = QImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (decoding.image.isNull() || png_get_rowbytes(png, info) != size_t(decoding.image.bytesPerLine()))
+        png_error(png, "unexpected row size");
+    decoding.rows.resize(size_t(height));
+    for (int y = 0; y < height; ++y)
+        decoding.rows[size_t(y)] = decoding.image.scanLine(y);
+    png_read_image(png, decoding.rows.data());
+    png_read_end(png, info);
+    copyTexts(png, info, decoding.image);
+    return true;
+}
+
+QString damagedReason(const Decoding& decoding)
+{
+    if (decoding.endOfFile)
+        return QStringLiteral("The file is damaged: it ends before the picture is complete.");
+    // libpng names the chunk first when a chunk is at fault: "IDAT: CRC error".
+    const QString complaint = QString::fromLatin1(decoding.complaint);
+    const qsizetype colon = complaint.indexOf(QLatin1String(": "));
+    if (colon == 4)
+        return QStringLiteral("The file is damaged: its %1 chunk cannot be decoded (%2).")
+            .arg(complaint.left(4), complaint.mid(6));
+    return QStringLiteral("The file is damaged: its picture cannot be decoded (%1).").arg(complaint);
 }
 
 } // namespace
@@ -73,42 +299,36 @@ PictureError::PictureError(const QString& message)
 
 QImage loadPictureFile(const QString& path)
 {
-    const QString absolutePath = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    if (QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
+        fail(path, QStringLiteral("Unknown picture file extension."));
 
-    if (QFileInfo(absolutePath).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
-        fail(absolutePath, QStringLiteral("Unknown picture file extension"));
+    const QByteArray png = readRegularFile(path);
+    if (png.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(png.constData()), 0, 8) != 0)
+        fail(path, QStringLiteral("It is not a PNG picture: the file does not begin with the PNG signature."));
 
-    // Opening the file ourselves keeps the system's own reason, and stops the
-    // reader from trying other names when this one is missing.
-    QFile file(absolutePath);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(absolutePath, file.errorString());
-
-    keepDecoderWarningsQuiet();
-    QImageReader::setAllocationLimit(allocationLimitMB);
-    QImageReader reader(&file, "png");
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-
-    // The signature check reads no further than the first bytes; libpng itself
-    // would print its complaint about a non-PNG file to the terminal.
-    if (!reader.canRead())
-        fail(absolutePath, QStringLiteral("Not a readable PNG picture: the file holds no PNG data"));
-
-    const QByteArray chunk = overlongChunk(file);
-    if (!chunk.isEmpty())
-        fail(absolutePath, QStringLiteral("Not a readable PNG picture: its %1 chunk runs past the end of the file")
-                               .arg(QString::fromLatin1(chunk.toPercentEncoding())));
-
-    const QSize size = reader.size();
-    if (!size.isValid())
-        fail(absolutePath, QStringLiteral("Not a readable PNG picture: %1").arg(decoderReason(reader)));
+    const QSize size = checkChunks(path, png);
     if (size.width() > maxPictureSide || size.height() > maxPictureSide)
-        fail(absolutePath, QStringLiteral("The picture is %1 × %2 pixels, larger than %3 × %3")
-                               .arg(size.width()).arg(size.height()).arg(maxPictureSide));
+        fail(path, QStringLiteral("The picture is %1 × %2 pixels, larger than %3 × %3.")
+                       .arg(size.width()).arg(size.height()).arg(maxPictureSide));
+    const qint64 needed = qint64(size.width()) * size.height() * 4;
+    if (needed > maxDecodedPictureBytes)
+        fail(path, QStringLiteral("The picture is %1 × %2 pixels and needs %3 MiB to decode, "
+                                  "more than the %4 MiB allowed.")
+                       .arg(size.width()).arg(size.height())
+                       .arg(double(needed) / (1024 * 1024), 0, 'f', 1)
+                       .arg(maxDecodedPictureBytes / (1024 * 1024)));
 
-    QImage image = reader.read();
-    if (image.isNull())
-        fail(absolutePath, QStringLiteral("Not a readable PNG picture: %1").arg(decoderReason(reader)));
-    return image;
+    Decoding decoding;
+    decoding.png = &png;
+    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoding, onError, onWarning);
+    png_infop info = reader ? png_create_info_struct(reader) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&reader, nullptr, nullptr);
+        fail(path, QStringLiteral("There is not enough memory to read it."));
+    }
+    const bool decoded = decode(reader, info, decoding);
+    png_destroy_read_struct(&reader, &info, nullptr);
+    if (!decoded)
+        fail(path, damagedReason(decoding));
+    return decoding.image;
 }

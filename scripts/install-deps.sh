@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libpng-dev
     fonts-morisawa-bizud-gothic
     xvfb xdotool x11-utils imagemagick openbox libx11-dev
     dbus at-spi2-core python3-pyatspi

@@ -13,6 +13,14 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -56,27 +64,51 @@ QByteArray goodPng()
 }
 
 // A PNG whose header claims a picture of width × height pixels.
-QByteArray claimedSizePng(quint32 width, quint32 height)
+QByteArray claimedSizePng(quint32 width, quint32 height, char depth = 8)
 {
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(width, header.data());
     qToBigEndian<quint32>(height, header.data() + 4);
-    header[8] = 8;  // bit depth
+    header[8] = depth;
     header[9] = 2;  // truecolour
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
            + chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
 }
 
-// The first IDAT chunk with one byte of its data flipped, CRC left as it was.
-QByteArray badIdatCrc()
+// The first IDAT chunk with one byte of its data flipped; with fixCrc the
+// checksum is made to match, so only the compressed data are wrong.
+QByteArray damagedIdat(bool fixCrc)
 {
     QByteArray png = goodPng();
-    const int at = png.indexOf("IDAT");
-    png[at + 4 + 10] = static_cast<char>(png[at + 4 + 10] ^ 0x55);
+    const int type = png.indexOf("IDAT");
+    png[type + 4 + 10] = static_cast<char>(png[type + 4 + 10] ^ 0x55);
+    if (fixCrc) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + type - 4);
+        qToBigEndian<quint32>(crc32(png.mid(type, 4 + int(length))), png.data() + type + 4 + length);
+    }
     return png;
 }
 
-enum class Fault { Missing, NoFolder, Directory, Unreadable, Empty, Truncated, BadCrc, Jpeg, Text, Huge, LongChunk };
+// A good picture whose second chunk, right after the header, has a type that
+// is not four letters.
+QByteArray damagedChunkType()
+{
+    QByteArray png = goodPng();
+    png.replace(8 + 25 + 4, 4, QByteArray("\x1A\xA6\x81-", 4));
+    return png;
+}
+
+// A good picture with an sRGB chunk whose rendering intent (0 to 3) is 9.
+QByteArray invalidSrgbIntent()
+{
+    const QByteArray png = goodPng();
+    return png.left(8 + 25) + chunk("sRGB", QByteArray(1, '\x09')) + png.mid(8 + 25);
+}
+
+enum class Fault {
+    Missing, NoFolder, Directory, Unreadable, Empty, Truncated, BadCrc, BadData, Jpeg, Text, Huge, TooMuchMemory,
+    LongChunk, ChunkType, Fifo, Socket, DeviceLink, Sparse, OverBound, FolderRemoved
+};
 
 // A small good picture followed by a text chunk that claims 2 GB; libpng would
 // reserve all of it before finding the file too short.
@@ -91,7 +123,7 @@ QByteArray overlongChunkPng()
     return png.left(8 + 25) + claim + "tEXtComment\0abc" + png.mid(end);
 }
 
-void makeFault(const PlayFolder& folder, const QString& file, Fault fault)
+void makeFault(PlayFolder& folder, const QString& file, Fault fault)
 {
     const QString path = folder.file(file);
     QFile::remove(path);
@@ -110,7 +142,8 @@ void makeFault(const PlayFolder& folder, const QString& file, Fault fault)
         break;
     case Fault::Empty: write({}); break;
     case Fault::Truncated: write(goodPng().left(goodPng().size() / 2)); break;
-    case Fault::BadCrc: write(badIdatCrc()); break;
+    case Fault::BadCrc: write(damagedIdat(false)); break;
+    case Fault::BadData: write(damagedIdat(true)); break;
     case Fault::Jpeg: {
         QImage image(64, 64, QImage::Format_RGB32);
         image.fill(Qt::red);
@@ -121,17 +154,87 @@ void makeFault(const PlayFolder& folder, const QString& file, Fault fault)
     }
     case Fault::Text: write("これは絵ではありません\n"); break;
     case Fault::Huge: write(claimedSizePng(60000, 60000)); break;
+    case Fault::TooMuchMemory: write(claimedSizePng(5800, 5800, 16)); break;
     case Fault::LongChunk: write(overlongChunkPng()); break;
+    case Fault::ChunkType: write(damagedChunkType()); break;
+    case Fault::Fifo: QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
+    case Fault::Socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(name.size() < qsizetype(sizeof address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        break;
+    }
+    case Fault::DeviceLink: QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path)); break;
+    case Fault::Sparse: {
+        // A real PNG start, then a gigabyte of nothing that takes no disk.
+        write(claimedSizePng(560, 380));
+        QVERIFY(QFile::resize(path, qint64(1) << 30));
+        break;
+    }
+    case Fault::OverBound: {
+        QByteArray png = goodPng();
+        png.append(QByteArray(qsizetype(maxPictureFileBytes) + 1 - png.size(), '\0'));
+        write(png);
+        break;
+    }
+    case Fault::FolderRemoved: QVERIFY(QDir(folder.path()).removeRecursively()); break;
     }
 }
 
-void repair(const PlayFolder& folder, const QString& file)
+void repair(PlayFolder& folder, const QString& file)
 {
+    if (!QFileInfo::exists(folder.path())) {
+        // The old working folder is gone for good; play on in a new one of
+        // the same name.
+        QVERIFY(QDir().mkpath(folder.path()));
+        QVERIFY(QDir::setCurrent(folder.path()));
+    }
     QDir(folder.file(file)).removeRecursively();
     QFile::setPermissions(folder.file(file), QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(folder.file(file));
     folder.copyFiles();
 }
+
+// Everything written to the process's standard error while it lives, where
+// libpng would write its complaints.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+        : m_saved(::dup(STDERR_FILENO))
+    {
+        m_file.open();
+        std::fflush(stderr);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved;
+};
 
 // As root every file is readable: press as an ordinary user instead.
 struct AsOrdinaryUser
@@ -170,22 +273,38 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<bool>("atStory");
         QTest::addColumn<QString>("reason");
+        // The reason that follows the path, whole.
         const struct {
             const char* name;
             Fault fault;
             const char* reason;
         } faults[] = {
-            {"missing file", Fault::Missing, "No such file or directory"},
-            {"no files folder", Fault::NoFolder, "No such file or directory"},
-            {"a directory", Fault::Directory, "directory"},
-            {"unreadable", Fault::Unreadable, "Permission denied"},
-            {"empty", Fault::Empty, "Not a readable PNG picture"},
-            {"truncated", Fault::Truncated, "Not a readable PNG picture"},
-            {"bad IDAT CRC", Fault::BadCrc, "Not a readable PNG picture"},
-            {"JPEG named .png", Fault::Jpeg, "Not a readable PNG picture"},
-            {"text named .png", Fault::Text, "Not a readable PNG picture"},
-            {"60000 x 60000 header", Fault::Huge, "larger than 8192 × 8192"},
-            {"chunk claiming 2 GB", Fault::LongChunk, "its tEXt chunk runs past the end of the file"},
+            {"missing file", Fault::Missing, "No such file or directory."},
+            {"no files folder", Fault::NoFolder, "No such file or directory."},
+            {"a directory", Fault::Directory, "It is a folder, not a picture file."},
+            {"unreadable", Fault::Unreadable, "Permission denied."},
+            {"empty", Fault::Empty, "It is not a PNG picture: the file does not begin with the PNG signature."},
+            {"truncated", Fault::Truncated, "The file is damaged: its IDAT chunk runs past the end of the file."},
+            {"bad IDAT CRC", Fault::BadCrc, "The file is damaged: its IDAT chunk does not match its checksum (CRC)."},
+            {"bad IDAT data, good CRC", Fault::BadData,
+             "The file is damaged: its IDAT chunk cannot be decoded (invalid code lengths set)."},
+            {"JPEG named .png", Fault::Jpeg, "It is not a PNG picture: the file does not begin with the PNG signature."},
+            {"text named .png", Fault::Text, "It is not a PNG picture: the file does not begin with the PNG signature."},
+            {"60000 x 60000 header", Fault::Huge, "The picture is 60000 × 60000 pixels, larger than 8192 × 8192."},
+            {"5800 x 5800 at 16 bits", Fault::TooMuchMemory,
+             "The picture is 5800 × 5800 pixels and needs 128.3 MiB to decode, more than the 128 MiB allowed."},
+            {"chunk claiming 2 GB", Fault::LongChunk, "The file is damaged: its tEXt chunk runs past the end of the file."},
+            {"damaged chunk type", Fault::ChunkType,
+             "The file is damaged: the chunk at byte 33 has the type 1A A6 81 2D (hexadecimal), which is not four letters."},
+            {"FIFO", Fault::Fifo, "It is a named pipe (FIFO), not a picture file."},
+            {"socket", Fault::Socket, "It is a socket, not a picture file."},
+            {"symlink to /dev/zero", Fault::DeviceLink, "It is a character device, not a picture file."},
+            {"sparse 1 GiB file", Fault::Sparse,
+             "The file holds 1073741824 bytes, more than the 33554432 bytes (32 MiB) a picture file may have."},
+            {"one byte over the bound", Fault::OverBound,
+             "The file holds 33554433 bytes, more than the 33554432 bytes (32 MiB) a picture file may have."},
+            {"working folder removed", Fault::FolderRemoved,
+             "No such file or directory. The working folder no longer exists."},
         };
         for (const auto& row : faults) {
             QTest::addRow("story step, %s", row.name) << row.fault << true << QString::fromUtf8(row.reason);
@@ -214,21 +333,25 @@ private slots:
         const QImage picture = form.Image1->picture();
 
         ErrorBoxWatcher watcher;
+        QByteArray terminal;
         {
             AsOrdinaryUser user(fault == Fault::Unreadable, folder);
             if (fault == Fault::Unreadable && !user.active)
                 QSKIP("needs an ordinary user to make a file unreadable");
+            StandardErrorCapture standardError;
             game.random->script({1, 2});
             game.click(atStory ? form.Com1 : form.Com2);
+            terminal = standardError.text();
         }
 
         QCOMPARE(watcher.seen(), 1);
         // Modal over the whole program: the real-window test clicks behind it.
         QVERIFY(watcher.wasApplicationModal());
-        const QString fullPath = QDir::cleanPath(folder.file(file));
-        QVERIFY2(watcher.text().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(fullPath)),
-                 qPrintable(watcher.text()));
-        QVERIFY2(watcher.text().contains(reason), qPrintable(watcher.text()));
+        // Without a working folder there is no full path to name, only the
+        // one the game asked for.
+        const QString shownPath = fault == Fault::FolderRemoved ? file : QDir::cleanPath(folder.file(file));
+        QCOMPARE(watcher.text(), QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath, reason));
+        QCOMPARE(terminal, QByteArray());
         QCOMPARE(form.Image1->picture(), picture);
 
         QStringList expected = before;
@@ -252,6 +375,47 @@ private slots:
             QCOMPARE(form.st2, 30 + 18);
             QCOMPARE(form.st3, 30 + 80);
         }
+    }
+
+    void damagedAncillaryDataStillLoadsQuietly_data()
+    {
+        QTest::addColumn<QByteArray>("png");
+        QByteArray badTextCrc = goodPng();
+        const QByteArray text = chunk("tEXt", QByteArray("Comment\0x", 9));
+        badTextCrc.insert(8 + 25, text.left(text.size() - 1) + char(text.back() ^ 1));
+        QTest::newRow("invalid sRGB intent") << invalidSrgbIntent();
+        QTest::newRow("text chunk with a bad CRC") << badTextCrc;
+        QTest::newRow("bytes after IEND") << goodPng() + QByteArray("trailing bytes");
+    }
+
+    void damagedAncillaryDataStillLoadsQuietly()
+    {
+        // libpng sets such data aside; the picture itself is sound, and the
+        // terminal hears nothing of it.
+        QFETCH(QByteArray, png);
+        PlayFolder folder;
+        QFile out(folder.file("a.png"));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(png);
+        out.close();
+        StandardErrorCapture standardError;
+        const QImage image = loadPictureFile("a.png");
+        QCOMPARE(standardError.text(), QByteArray());
+        QCOMPARE(image.size(), QSize(560, 380));
+        QCOMPARE(image.pixel(100, 100), qRgb(255, 255, 255));
+    }
+
+    void fileAtTheBoundStillLoads()
+    {
+        PlayFolder folder;
+        QByteArray png = goodPng();
+        png.append(QByteArray(qsizetype(maxPictureFileBytes) - png.size(), '\0'));
+        QFile out(folder.file("a.png"));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(png);
+        out.close();
+        QCOMPARE(QFileInfo(folder.file("a.png")).size(), qint64(32 * 1024 * 1024));
+        QCOMPARE(loadPictureFile("a.png").size(), QSize(560, 380));
     }
 
     void extensionChoosesTheReader_data()
@@ -283,7 +447,7 @@ private slots:
         } catch (const PictureError& error) {
             QVERIFY2(!loads, error.what());
             QVERIFY(QString::fromUtf8(error.what()).contains(QDir::cleanPath(folder.file(name))));
-            QVERIFY(QString::fromUtf8(error.what()).contains("Unknown picture file extension"));
+            QVERIFY(QString::fromUtf8(error.what()).endsWith("Unknown picture file extension."));
         }
     }
 

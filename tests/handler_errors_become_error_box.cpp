@@ -3,7 +3,7 @@
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 #include <QTest>
 
@@ -56,6 +56,19 @@ private slots:
         QCOMPARE(watcher.title(), file.section('.', 0, 0));
         QCOMPARE(watcher.title(), QStringLiteral("handler_errors_become_error_box"));
         QCOMPARE(programTitle(), watcher.title());
+    }
+
+    void unexpectedBoxIsReportedAndClosedAtOnce()
+    {
+        // What the game fixture does for every test: a handler that throws
+        // where the test expects no box must fail it now, not at the time-out.
+        QStringList reported;
+        UnexpectedErrorBox sentry([&](const QString& text) { reported << text; });
+        QWidget owner;
+        owner.show();
+        guarded(&owner, [] { throw std::runtime_error("Cannot open file \"/x/<u>y</u>.png\". 理由"); });
+        QCOMPARE(reported, QStringList{QStringLiteral("Cannot open file \"/x/<u>y</u>.png\". 理由")});
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
     void handlerWithoutErrorShowsNothing()

@@ -2,12 +2,28 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
+
+namespace {
+int watchersAlive = 0;
+}
 
 ErrorBoxWatcher::ErrorBoxWatcher()
 {
     m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, &ErrorBoxWatcher::poll);
     m_timer.start();
+    ++watchersAlive;
+}
+
+ErrorBoxWatcher::~ErrorBoxWatcher()
+{
+    --watchersAlive;
+}
+
+bool ErrorBoxWatcher::anyWatching()
+{
+    return watchersAlive > 0;
 }
 
 void ErrorBoxWatcher::poll()
@@ -28,4 +44,25 @@ void ErrorBoxWatcher::poll()
         ok->click();
     else
         box->close();
+}
+
+UnexpectedErrorBox::UnexpectedErrorBox(std::function<void(const QString&)> report)
+    : m_report(report ? std::move(report) : [](const QString& text) {
+        QTest::qFail(qPrintable(QStringLiteral("an error box the test did not expect: ") + text), __FILE__, __LINE__);
+    })
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool UnexpectedErrorBox::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (event->type() != QEvent::Show || !box || ErrorBoxWatcher::anyWatching())
+        return false;
+    // The box is shown before its own event loop runs; close it from there.
+    QMetaObject::invokeMethod(box, [this, box] {
+        m_report(box->text());
+        box->close();
+    }, Qt::QueuedConnection);
+    return false;
 }

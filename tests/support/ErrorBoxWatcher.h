@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 // Watches for the modal error box while a handler runs, records what it
 // showed, and closes it with OK so the handler can return.
 class ErrorBoxWatcher : public QObject
@@ -13,6 +15,10 @@ class ErrorBoxWatcher : public QObject
 
 public:
     ErrorBoxWatcher();
+    ~ErrorBoxWatcher() override;
+
+    // Whether a watcher is alive, i.e. the running test expects error boxes.
+    static bool anyWatching();
 
     int seen() const { return m_seen; }
     QString title() const { return m_title; }
@@ -33,4 +39,22 @@ private:
     QStringList m_buttons;
     bool m_modal = false;
     QWidget* m_owner = nullptr;
+};
+
+// Fails the running test as soon as an error box opens that no
+// ErrorBoxWatcher expects, with the box's text, and closes the box so the
+// handler returns; without it the box would wait for an OK that never comes.
+class UnexpectedErrorBox : public QObject
+{
+    Q_OBJECT
+
+public:
+    // report receives the box's text; by default it fails the running test.
+    explicit UnexpectedErrorBox(std::function<void(const QString&)> report = {});
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void(const QString&)> m_report;
 };

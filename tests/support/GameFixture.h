@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/Unit1.h"
+#include "support/ErrorBoxWatcher.h"
 #include "support/ScriptedRandom.h"
 
 #include <QString>
@@ -32,6 +33,8 @@ struct Game
 {
     Game();
 
+    // Declared first, so it outlives the window.
+    UnexpectedErrorBox unexpectedBox;
     std::unique_ptr<TForm1> form;
     ScriptedRandom* random;
 
