@@ -47,6 +47,33 @@ private slots:
         QCOMPARE(watcher.owner(), static_cast<QWidget*>(game.form.get()));
     }
 
+    void messageIsPlainTextAndFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("markup in the path")
+            << "Cannot open file \"/tmp/<u>a</u> &amp; <img src=/usr/share/icons/x.png>/files/poko1.png\". "
+               "No such file or directory.";
+        // A folder name may be 255 bytes long, with nowhere to break it.
+        QTest::newRow("very long path")
+            << QStringLiteral("Cannot open file \"/tmp/%1/%1/files/poko1.png\". No such file or directory.")
+                   .arg(QString(255, QLatin1Char('x')));
+    }
+
+    void messageIsPlainTextAndFitsTheScreen()
+    {
+        QFETCH(QString, text);
+        Game game;
+        ErrorBoxWatcher watcher;
+        guarded(game.form.get(), [&] { throw std::runtime_error(text.toStdString()); });
+        QCOMPARE(watcher.seen(), 1);
+        QCOMPARE(watcher.textFormat(), Qt::PlainText);
+        QCOMPARE(watcher.text(), text);
+        QVERIFY2(watcher.screen().contains(watcher.frame()),
+                 qPrintable(QStringLiteral("box %1,%2 %3x%4").arg(watcher.frame().x()).arg(watcher.frame().y())
+                                .arg(watcher.frame().width()).arg(watcher.frame().height())));
+        QVERIFY(watcher.screen().contains(watcher.okButton()));
+    }
+
     void titleIsTheRunningProgramsName()
     {
         Game game;

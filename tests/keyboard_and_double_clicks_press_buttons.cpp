@@ -5,7 +5,11 @@
 #include "support/GameFixture.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
+#include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -18,7 +22,29 @@ void doubleClick(QWidget* widget, QPoint at)
     QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
 }
 
+// One key event as the X server delivers it to the window: press or
+// release, at a server time in milliseconds, perhaps marked as a repeat.
+struct KeyStep
+{
+    bool press;
+    quint64 time;
+    bool markedRepeat = false;
+};
+
+void sendToWindow(QWindow* window, int key, const QList<KeyStep>& steps)
+{
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    for (const KeyStep& step : steps) {
+        QKeyEvent event(step.press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, text, step.markedRepeat);
+        event.setTimestamp(step.time);
+        QCoreApplication::sendEvent(window, &event);
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<KeyStep>)
 
 class KeyboardAndDoubleClicksPressButtons : public QObject
 {
@@ -47,6 +73,66 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
         QCOMPARE(form.sinkou, 2);
         QCOMPARE(game.message(), QStringLiteral("今日から、楽しい高校生活のはじまり！"));
+    }
+
+    void heldKeyPressesOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QList<KeyStep>>("steps");
+        QTest::addColumn<int>("presses");
+        // X repeats a held key after a delay, either as presses alone or as
+        // release and press pairs sharing a time stamp, and Qt does not
+        // always mark them as repeats.
+        const QList<KeyStep> pressesAlone{{true, 1000}, {true, 1660}, {true, 1700}, {true, 1740}, {false, 3000}};
+        const QList<KeyStep> pairs{{true, 1000}, {false, 1660}, {true, 1660}, {false, 1700}, {true, 1700},
+                                   {false, 1740}, {true, 1740}, {false, 3000}};
+        const QList<KeyStep> marked{{true, 1000}, {false, 1660, true}, {true, 1661, true}, {false, 3000}};
+        const QList<KeyStep> twoTaps{{true, 1000}, {false, 1090}, {true, 1250}, {false, 1330}};
+        for (const auto& [name, key] : {std::pair{"Return", int(Qt::Key_Return)},
+                                        std::pair{"keypad Enter", int(Qt::Key_Enter)},
+                                        std::pair{"Space", int(Qt::Key_Space)}}) {
+            QTest::addRow("%s held, repeats as presses", name) << key << pressesAlone << 1;
+            QTest::addRow("%s held, repeats as pairs", name) << key << pairs << 1;
+            QTest::addRow("%s held, repeats marked", name) << key << marked << 1;
+            QTest::addRow("%s tapped twice", name) << key << twoTaps << 2;
+        }
+    }
+
+    void heldKeyPressesOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(QList<KeyStep>, steps);
+        QFETCH(int, presses);
+        PlayFolder folder;
+        Game game;
+        TForm1& form = *game.form;
+        QApplication::setActiveWindow(&form);
+        game.clickTitle();
+        form.Com1->setFocus();
+        sendToWindow(form.windowHandle(), key, steps);
+        QCOMPARE(form.sinkou, 1 + presses);
+    }
+
+    void heldKeyDoesNotPressTheButtonThatTakesTheFocus()
+    {
+        // Pressing Com2 hides it and hands the focus to Com1: the rest of the
+        // hold must not press Com1 as well.
+        PlayFolder folder;
+        Game game;
+        TForm1& form = *game.form;
+        QApplication::setActiveWindow(&form);
+        game.clickTitle();
+        game.playStoryTo(5);
+        form.Com2->setFocus();
+        sendToWindow(form.windowHandle(), Qt::Key_Return, {{true, 1000}, {true, 1660}, {true, 1700}});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Com1));
+        sendToWindow(form.windowHandle(), Qt::Key_Return, {{false, 1740}, {true, 1740}, {false, 2000}});
+        QCOMPARE(form.scene, 3);
+        QCOMPARE(form.week, 2);
+        // A new press after the release counts.
+        sendToWindow(form.windowHandle(), Qt::Key_Return, {{true, 2500}, {false, 2600}});
+        QCOMPARE(form.scene, 1);
+        QCOMPARE(game.message(), QStringLiteral("～翌週～"));
     }
 
     void tabMovesAmongVisibleButtonsOnly()

@@ -420,8 +420,11 @@ class Snapshot:
 class Game:
     """One running Project1 in a fresh working folder."""
 
-    def __init__(self, program, files=None, copy_files=True, env=None):
+    def __init__(self, program, files=None, copy_files=True, env=None, args=(),
+                 folder_prefix="wenderlow-game-"):
         self.program = program
+        self.args = list(args)
+        self.folder_prefix = folder_prefix
         self.files = files
         self.copy_files = copy_files
         self.env = dict(env or {})
@@ -435,7 +438,7 @@ class Game:
     # -- start and stop
 
     def start(self, timeout=30):
-        self.folder = tempfile.mkdtemp(prefix="wenderlow-game-")
+        self.folder = tempfile.mkdtemp(prefix=self.folder_prefix)
         if self.files is not None:
             self.put_files_back(self.files)
         env = dict(os.environ)
@@ -446,7 +449,7 @@ class Game:
         env.update(self.env)
         self.log_path = os.path.join(self.folder, "program.log")
         with open(self.log_path, "w") as log:
-            self.process = _spawn([self.program], cwd=self.folder, env=env,
+            self.process = _spawn([self.program] + self.args, cwd=self.folder, env=env,
                                   stdout=log, stderr=subprocess.STDOUT)
         self.window_id = wait_for("the Wenderlow window", self._main_window_id, timeout)
         self.app = wait_for("the program on the accessibility bus", self._find_app, timeout)
@@ -665,6 +668,16 @@ class Game:
         """A key press through the X server to whichever window has focus."""
         self.assert_running()
         x_tool("xdotool", "key", name)
+
+    def hold_key(self, name, seconds):
+        """Holds a key down through XTEST for a while, as a player leaning on
+        it would; the X server repeats it meanwhile when key repeat is on."""
+        self.assert_running()
+        x_tool("xdotool", "keydown", name)
+        try:
+            time.sleep(seconds)
+        finally:
+            x_tool("xdotool", "keyup", name)
 
     def focus_window(self, window_id=None):
         x_tool("xdotool", "windowfocus", str(window_id or self.window_id))

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -40,8 +41,13 @@ void ErrorBoxWatcher::poll()
         m_buttons << button->text();
     m_modal = box->isModal() && box->windowModality() == Qt::ApplicationModal;
     m_owner = box->parentWidget();
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+    m_format = box->textFormat();
+    m_frame = box->frameGeometry();
+    m_screen = box->screen()->availableGeometry();
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+        m_okButton = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
         ok->click();
+    }
     else
         box->close();
 }

@@ -27,6 +27,11 @@ public:
     QStringList buttons() const { return m_buttons; }
     bool wasApplicationModal() const { return m_modal; }
     QWidget* owner() const { return m_owner; }
+    Qt::TextFormat textFormat() const { return m_format; }
+    // Where the box and its OK button were on the screen, and the screen.
+    QRect frame() const { return m_frame; }
+    QRect okButton() const { return m_okButton; }
+    QRect screen() const { return m_screen; }
 
 private:
     void poll();
@@ -39,6 +44,10 @@ private:
     QStringList m_buttons;
     bool m_modal = false;
     QWidget* m_owner = nullptr;
+    Qt::TextFormat m_format = Qt::AutoText;
+    QRect m_frame;
+    QRect m_okButton;
+    QRect m_screen;
 };
 
 // Fails the running test as soon as an error box opens that no
