@@ -55,6 +55,7 @@ private:
         if (width() <= limit)
             return;
         setFixedSize(limit, layout()->totalHeightForWidth(limit));
+        move(available.left() + (available.width() - limit - frame) / 2, y());
     }
 };
 
