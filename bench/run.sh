@@ -30,6 +30,7 @@ run() {
 run start-up "$bin/startup" "$game" "$bin/minimal_window" "$title" "$PWD"
 run click-latency "$bin/click_latency"
 run memory "$bin/memory" "$bin/minimal_window"
+run hostile-files "$bin/hostile_files"
 
 echo
 echo "=== Summary"

@@ -16,6 +16,9 @@
 #include <exception>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 struct Harness {
@@ -24,6 +27,8 @@ struct Harness {
     QString absolutePath;
     QImage known;
     Image* image;
+    // Where standard error goes while a picture loads.
+    int quiet;
 };
 
 [[noreturn]] void broken(const char* what, const std::string& detail = {})
@@ -63,6 +68,10 @@ Harness& harness()
         h->absolutePath = QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("x.png")));
         h->known = knownPicture();
         h->image = new Image;
+        h->quiet = ::open(QFile::encodeName(h->folder->filePath(QStringLiteral("stderr"))).constData(),
+                          O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (h->quiet < 0)
+            broken("no file for standard error");
         std::atexit([] { made->folder->remove(); });
         return h;
     }();
@@ -84,9 +93,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     h.image->setPicture(h.known);
     const QString descriptionBefore = h.image->accessibleDescription();
 
+    // Nothing may reach the player's terminal, whatever the bytes.
+    std::fflush(stderr);
+    const int terminal = ::dup(STDERR_FILENO);
+    ::dup2(h.quiet, STDERR_FILENO);
+    ::ftruncate(h.quiet, 0);
+    ::lseek(h.quiet, 0, SEEK_SET);
+    const auto restoreTerminal = [&] {
+        std::fflush(stderr);
+        ::dup2(terminal, STDERR_FILENO);
+        ::close(terminal);
+        if (::lseek(h.quiet, 0, SEEK_END) != 0)
+            broken("loading wrote to standard error");
+    };
+
     try {
         h.image->loadFromFile(QStringLiteral("x.png"));
+        restoreTerminal();
     } catch (const PictureError& error) {
+        restoreTerminal();
         const std::string message = error.what();
         const std::string path = h.absolutePath.toStdString();
         const auto at = message.find(path);
@@ -102,8 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             broken("a failed load changed the picture's description", "message: " + message);
         return 0;
     } catch (const std::exception& error) {
+        restoreTerminal();
         broken("loading threw something other than PictureError", error.what());
     } catch (...) {
+        restoreTerminal();
         broken("loading threw something other than a std::exception");
     }
 

@@ -33,7 +33,7 @@ started=$SECONDS
 status=0
 "$build/picture_file_fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
     -print_final_stats=1 -dict="$repo/fuzz/png.dict" -artifact_prefix="$build/artifacts/" \
-    "$corpus" 2>&1 | tee "$build/last-run.log" | grep -v -E '^(libpng error|qt\.gui\.imageio)' \
+    "$corpus" 2>&1 | tee "$build/last-run.log" \
     || status=${PIPESTATUS[0]}
 echo "fuzzer ran for $((SECONDS - started)) s; corpus now holds $(ls "$corpus" | wc -l) inputs"
 if [ "$status" -ne 0 ]; then

@@ -74,7 +74,7 @@ class MissingPictures(unittest.TestCase):
         self.assertIn(box.role, ("alert", "dialog"))
         self.assertEqual(len(box.texts), 1, box)
         folder = os.path.realpath(game.folder)
-        pattern = (r'Cannot open file "%s/files/poko[123]\.png"\. No such file or directory'
+        pattern = (r'Cannot open file "%s/files/poko[123]\.png"\. No such file or directory\.'
                    % re.escape(folder))
         self.assertRegex(box.texts[0], "^%s$" % pattern)
         self.assertEqual([name for name, _ in box.buttons], ["OK"])

@@ -134,7 +134,7 @@ class PictureFaultsMidGame(unittest.TestCase):
         self.assertEqual(len(box.texts), 1, "%s: %r" % (where, box))
         prefix = 'Cannot open file "%s". ' % os.path.join(self.files, name)
         if reason is None:
-            self.assertEqual(box.texts[0], prefix + "No such file or directory", where)
+            self.assertEqual(box.texts[0], prefix + "No such file or directory.", where)
         else:
             self.assertRegex(box.texts[0], "^%s%s$" % (re.escape(prefix), reason), where)
         print("%s: %s" % (where, box.texts[0]), flush=True)
@@ -229,7 +229,9 @@ class PictureFaultsMidGame(unittest.TestCase):
     def test_truncated_picture_at_click_82_is_reported_then_the_game_finishes(self):
         self.play_until(81)
         self.damage("angel.png")
-        self.failing_press("angel.png", "Not a readable PNG picture: .*\\S.*", close_with="Return")
+        # Half the file ends inside its picture data.
+        self.failing_press("angel.png", re.escape("The file is damaged: its IDAT chunk runs past the end "
+                                                  "of the file."), close_with="Return")
         self.put_back("angel.png")
         shot = self.press()
         self.assertIsNone(self.game.error_box())
