@@ -11,8 +11,7 @@
 QString programTitle()
 {
     // applicationFilePath() resolves the file actually running, not argv[0].
-    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return name.section(QLatin1Char('.'), 0, 0);
+    return QFileInfo(QCoreApplication::applicationFilePath()).baseName();
 }
 
 QString currentExceptionMessage()

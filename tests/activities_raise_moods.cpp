@@ -5,7 +5,6 @@
 #include "platform/PushButton.h"
 #include "support/GameFixture.h"
 
-#include <QSet>
 #include <QTest>
 
 class ActivitiesRaiseMoods : public QObject
@@ -100,47 +99,46 @@ private slots:
                  QImage(file).convertToFormat(QImage::Format_RGB32));
     }
 
-    void fourActivitiesStayWithinBounds_data()
+    void fourActivitiesAddUpExactly_data()
     {
         QTest::addColumn<QList<int>>("buttons");
         QTest::addColumn<int>("draw");
-        for (int b = 1; b <= 3; ++b) {
-            for (int r = 0; r < 4; ++r)
-                QTest::addRow("all %d, r=%d", b, r) << QList<int>{b, b, b, b} << r;
-        }
-        QTest::newRow("mixed") << QList<int>{1, 2, 3, 2} << 3;
-        QTest::newRow("mixed low") << QList<int>{3, 1, 2, 1} << 0;
+        QTest::addColumn<QList<int>>("moods");
+        // Worked out by hand from the outcome tables; each starts at 30.
+        QTest::newRow("たのしむ x4, r=0") << QList<int>{1, 1, 1, 1} << 0 << QList<int>{110, 70, 30, 30};
+        QTest::newRow("たのしむ x4, r=1") << QList<int>{1, 1, 1, 1} << 1 << QList<int>{158, 130, 30, 30};
+        QTest::newRow("たのしむ x4, r=2") << QList<int>{1, 1, 1, 1} << 2 << QList<int>{210, 78, 30, 30};
+        QTest::newRow("たのしむ x4, r=3: the most fun") << QList<int>{1, 1, 1, 1} << 3 << QList<int>{302, 66, 30, 30};
+        QTest::newRow("エンジョイ x4, r=0") << QList<int>{2, 2, 2, 2} << 0 << QList<int>{30, 94, 150, 30};
+        QTest::newRow("エンジョイ x4, r=1") << QList<int>{2, 2, 2, 2} << 1 << QList<int>{30, 182, 234, 30};
+        QTest::newRow("エンジョイ x4, r=2") << QList<int>{2, 2, 2, 2} << 2 << QList<int>{30, 102, 350, 30};
+        QTest::newRow("エンジョイ x4, r=3") << QList<int>{2, 2, 2, 2} << 3 << QList<int>{30, 182, 122, 30};
+        QTest::newRow("のんき x4, r=0") << QList<int>{3, 3, 3, 3} << 0 << QList<int>{30, 30, 34, 70};
+        QTest::newRow("のんき x4, r=1") << QList<int>{3, 3, 3, 3} << 1 << QList<int>{30, 30, 82, 198};
+        QTest::newRow("のんき x4, r=2") << QList<int>{3, 3, 3, 3} << 2 << QList<int>{30, 30, 62, 286};
+        QTest::newRow("のんき x4, r=3: the most happiness") << QList<int>{3, 3, 3, 3} << 3 << QList<int>{30, 30, 86, 518};
+        QTest::newRow("mixed, r=3") << QList<int>{1, 2, 3, 2} << 3 << QList<int>{98, 115, 90, 152};
+        QTest::newRow("mixed, r=0") << QList<int>{3, 1, 2, 1} << 0 << QList<int>{70, 66, 61, 40};
     }
 
-    void fourActivitiesStayWithinBounds()
+    void fourActivitiesAddUpExactly()
     {
         QFETCH(QList<int>, buttons);
         QFETCH(int, draw);
+        QFETCH(QList<int>, moods);
         PlayFolder folder;
         Game game;
         TForm1& form = *game.form;
         game.clickTitle();
-        QSet<int> raised;
         for (int b : buttons) {
             for (int presses = 0; form.scene != 2 && presses < 50; ++presses)
                 game.click(form.Com1); // on to the next choice
             game.random->script({0, draw});
             game.click(QList<PushButton*>{form.Com1, form.Com2, form.Com3}.at(b - 1));
-            raised << b - 1 << b;
             game.click(form.Com1);
         }
         QCOMPARE(form.week, 5);
-        const int values[] = {form.st1, form.st2, form.st3, form.st4};
-        const int highest[] = {302, 182, 350, 518};
-        for (int i = 0; i < 4; ++i) {
-            QVERIFY2(values[i] >= 30 && values[i] <= highest[i], qPrintable(QString::number(values[i])));
-            if (!raised.contains(i))
-                QCOMPARE(values[i], 30);
-        }
-        if (buttons == QList<int>{1, 1, 1, 1} && draw == 3)
-            QCOMPARE(form.st1, 302); // the highest fun reachable
-        if (buttons == QList<int>{3, 3, 3, 3} && draw == 3)
-            QCOMPARE(form.st4, 518);
+        QCOMPARE((QList<int>{form.st1, form.st2, form.st3, form.st4}), moods);
     }
 };
 

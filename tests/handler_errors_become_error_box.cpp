@@ -4,7 +4,10 @@
 #include "support/GameFixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -29,13 +32,16 @@ private slots:
         QFETCH(QString, text);
         Game game;
         ErrorBoxWatcher watcher;
-        bool after = false;
-        guarded(game.form.get(), [&] {
+        const auto fail = [&] {
             if (kind == 0)
                 throw std::runtime_error(text.toStdString());
             if (kind == 1)
                 throw std::logic_error("logic");
             throw 42;
+        };
+        bool after = false;
+        guarded(game.form.get(), [&] {
+            fail();
             after = true;
         });
         QVERIFY(!after);
@@ -79,10 +85,23 @@ private slots:
         Game game;
         ErrorBoxWatcher watcher;
         guarded(game.form.get(), [] { throw std::runtime_error("x"); });
-        const QString file = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-        QCOMPARE(watcher.title(), file.section('.', 0, 0));
-        QCOMPARE(watcher.title(), QStringLiteral("handler_errors_become_error_box"));
-        QCOMPARE(programTitle(), watcher.title());
+        // A copy of this test under another name says what to expect.
+        QCOMPARE(watcher.title(), qEnvironmentVariable("WENDERLOW_EXPECTED_TITLE", "handler_errors_become_error_box"));
+    }
+
+    void dottedProgramNameIsCutAtTheFirstDot()
+    {
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("wenderlow.x86_64.bin"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WENDERLOW_EXPECTED_TITLE"), QStringLiteral("wenderlow"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        run.setProcessEnvironment(environment);
+        run.start(copy, {QStringLiteral("titleIsTheRunningProgramsName")});
+        QVERIFY(run.waitForFinished(60000));
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAllStandardOutput());
     }
 
     void unexpectedBoxIsReportedAndClosedAtOnce()

@@ -41,10 +41,15 @@ private slots:
     {
         QTest::addColumn<int>("step");
         QTest::addColumn<QString>("picture"); // empty: the picture stays
-        for (int step = 1; step <= storyscript::stepCount; ++step) {
-            const storyscript::Row& row = storyscript::script[step - 1];
-            if (row.opens == storyscript::Opens::Nothing)
-                QTest::addRow("step %d", step) << step << QString::fromUtf8(row.picture ? row.picture : "");
+        // The steps that load a picture, and which; 5, 10, 15, 21 and 29
+        // open a choice instead of showing a line.
+        const QHash<int, QString> pictures{{22, "files/poko4.png"}, {30, "files/blank.png"},
+                                           {32, "files/angel.png"}, {36, "files/blank.png"},
+                                           {37, "files/poko5.png"}, {42, "files/end.png"}};
+        const QList<int> choices{5, 10, 15, 21, 29};
+        for (int step = 1; step <= 42; ++step) {
+            if (!choices.contains(step))
+                QTest::addRow("step %d", step) << step << pictures.value(step);
         }
     }
 
@@ -66,7 +71,9 @@ private slots:
         if (picture.isEmpty())
             QCOMPARE(shown(form), before);
         else
-            QCOMPARE(shown(form), pictureFile(row.picture));
+            QCOMPARE(shown(form), pictureFile(qPrintable(picture)));
+        // Every step but the last shows a line of its own.
+        QCOMPARE(game.message().isEmpty(), step == 42);
     }
 
     void choicesOpenAtTheirSteps_data()

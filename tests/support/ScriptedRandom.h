@@ -17,7 +17,8 @@ public:
     int below(int n) override;
 
     void script(QList<int> draws) { m_draws = std::move(draws); }
-    // Draws beyond the script: each bound's draws cycle through 0, 1, 2 ...
+    // Draws beyond the script count 0, 1, 2 ... on one counter shared by
+    // every bound, each taken modulo its bound.
     void cycleWhenEmpty(bool on) { m_cycle = on; }
 
     int reseeds() const { return m_reseeds; }
