@@ -854,7 +854,8 @@ class ScreenReader:
     espeak-ng only complains that it has no sound.  Everything lives in a
     home folder of its own.  Orca opens its debug log as an ordinary file,
     block-buffered unless the file is a terminal: so the log is a
-    pseudo-terminal, which makes Orca write every line at once."""
+    pseudo-terminal, which makes Orca write every line at once.  Needs
+    Debian's orca, speech-dispatcher and espeak-ng."""
 
     READY = "SPEECH OUTPUT: 'Screen reader on.'"
 
@@ -881,7 +882,9 @@ class ScreenReader:
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=config,
                    XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
-                   XDG_RUNTIME_DIR=runtime)
+                   XDG_RUNTIME_DIR=runtime,
+                   # Orca's own words ("frame", "notification") in English.
+                   LANGUAGE="en", LC_ALL="C.UTF-8")
         master, slave = os.openpty()
         # Raw: the lines come back as Orca wrote them, without added CRs.
         tty.setraw(slave)
