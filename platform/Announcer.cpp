@@ -200,7 +200,6 @@ void Announcer::forget()
 
 void Announcer::announce(const QString& text)
 {
-    ++m_count;
     setAccessibleName(text);
     // Showing a notification is what makes the screen reader speak it.
     QAccessibleEvent shown(this, QAccessible::ObjectShow);

@@ -42,26 +42,22 @@ public:
 
     // The text of the last notification ("" before the first).
     QString lastAnnouncement() const { return accessibleName(); }
-    // How many notifications were sent.
-    int announcements() const { return m_count; }
-
-    // What each control or group of controls says, in reading order; a
-    // control that is hidden or covered by a picture says "". The first of
-    // each pair names the control or group.
-    QList<QPair<QString, QString>> view() const;
 
 signals:
     // Sent with each notification, once its text is the accessible name.
     void announced(const QString& text);
 
 private:
+    // What each control or group of controls says, in reading order; a
+    // control that is hidden or covered by a picture says "". The first of
+    // each pair names the control or group.
+    QList<QPair<QString, QString>> view() const;
     void announce(const QString& text);
     void report();
     void forget();
 
     QList<QPair<QString, QString>> m_seen;
     bool m_pressed = false;
-    int m_count = 0;
 };
 
 // A text as it is read aloud: each CR LF becomes a pause.
