@@ -2,12 +2,31 @@
 
 #include "platform/HeldKeys.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QResizeEvent>
+
+namespace {
+
+// A main window is a frame to assistive technology, named by its caption, so
+// that a screen reader can read the title bar.
+QAccessibleInterface* formFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Form") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
 
 Form::Form(int clientWidth, int clientHeight, QWidget* parent)
     : QWidget(parent)
     , m_designed(clientWidth, clientHeight)
 {
+    [[maybe_unused]] static const bool factoryInstalled = [] {
+        QAccessible::installFactory(formFactory);
+        return true;
+    }();
     // A fixed size also tells the window manager that nothing may resize us.
     setFixedSize(m_designed);
     new HeldKeys(this);

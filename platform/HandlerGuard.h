@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Announcer.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -17,13 +19,16 @@ QString currentExceptionMessage();
 
 // Runs one event handler. An exception must never reach Qt's event loop: it
 // ends the handler where it was thrown and becomes the error box, and the
-// program goes on.
+// program goes on. A handler that ends well tells the screen reader what it
+// changed; a failed one says nothing beyond its error box.
 template <typename Handler>
 void guarded(QWidget* owner, Handler&& handler) noexcept
 {
     try {
         handler();
+        Announcer::handlerEnded(owner);
     } catch (...) {
+        Announcer::handlerFailed(owner);
         showErrorBox(owner, currentExceptionMessage());
     }
 }

@@ -1,13 +1,84 @@
 #include "platform/Image.h"
 
+#include "platform/Announcer.h"
 #include "platform/PictureFile.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+// A picture that answers clicks offers the press action, so a screen reader
+// user can do what a mouse click does.
+class ImageAccessible : public QAccessibleWidget
+{
+public:
+    explicit ImageAccessible(Image* image)
+        : QAccessibleWidget(image)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (image()->answersClicks())
+            names << pressAction();
+        return names;
+    }
+
+    void doAction(const QString& actionName) override
+    {
+        if (actionName == pressAction() && image()->answersClicks())
+            image()->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+    QStringList keyBindingsForAction(const QString& actionName) const override
+    {
+        // Only the mouse clicks a picture.
+        if (actionName == pressAction())
+            return {};
+        return QAccessibleWidget::keyBindingsForAction(actionName);
+    }
+
+private:
+    Image* image() const { return static_cast<Image*>(widget()); }
+};
+
+QAccessibleInterface* imageFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Image") && object && object->isWidgetType())
+        return new ImageAccessible(static_cast<Image*>(object));
+    return nullptr;
+}
+
+} // namespace
 
 Image::Image(QWidget* parent)
     : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(imageFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+}
+
+bool Image::answersClicks() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&Image::clicked));
+}
+
+void Image::click()
+{
+    if (!isVisible() || !isEnabled())
+        return;
+    Announcer::notePress(this);
+    emit clicked();
 }
 
 void Image::setPicture(const QImage& picture)
@@ -46,8 +117,10 @@ void Image::mouseReleaseEvent(QMouseEvent* event)
     const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
-    if (click)
+    if (click) {
+        Announcer::notePress(this);
         emit clicked();
+    }
 }
 
 void Image::mouseDoubleClickEvent(QMouseEvent* event)

@@ -19,6 +19,11 @@ public:
     // its description for screen readers. Throws PictureError on failure,
     // keeping the picture shown before.
     void loadFromFile(const QString& path);
+    // Whether something answers its clicks.
+    bool answersClicks() const;
+    // What a click of the mouse does, for assistive technology's press
+    // action; nothing while the picture is hidden.
+    void click();
 
 signals:
     void clicked();

@@ -16,8 +16,13 @@ public:
     // The text exactly as the game set it, CR LF included.
     QString caption() const { return m_caption; }
     void setCaption(const QString& caption);
+    // Labels of one reading group are read out together, as name and value,
+    // whenever any of them changed (see Announcer).
+    QString readingGroup() const { return m_readingGroup; }
+    void setReadingGroup(const QString& group) { m_readingGroup = group; }
 
 private:
     QString m_caption;
+    QString m_readingGroup;
     bool m_autoSize = false;
 };

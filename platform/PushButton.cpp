@@ -1,5 +1,7 @@
 #include "platform/PushButton.h"
 
+#include "platform/Announcer.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -7,6 +9,8 @@ PushButton::PushButton(QWidget* parent)
     : QPushButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Made before any handler is connected, so it comes first.
+    connect(this, &QAbstractButton::clicked, this, [this] { Announcer::notePress(this); });
 }
 
 bool PushButton::event(QEvent* event)

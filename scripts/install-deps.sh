@@ -9,6 +9,7 @@ packages=(
     fonts-morisawa-bizud-gothic
     xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox libx11-dev
     dbus at-spi2-core python3-pyatspi
+    orca speech-dispatcher espeak-ng
     clang-14 libclang-rt-14-dev llvm-14
 )
 

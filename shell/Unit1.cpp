@@ -1,5 +1,6 @@
 #include "shell/Unit1.h"
 
+#include "platform/Announcer.h"
 #include "platform/ClockRandom.h"
 #include "platform/HandlerGuard.h"
 #include "platform/Image.h"
@@ -95,10 +96,17 @@ void TForm1::createControls()
     Status2 = label(440, 278, 75, 16, 13, true, "げんきど：30", true);
     Status3 = label(440, 300, 75, 16, 13, true, "まえむき：30", true);
     Status4 = label(441, 322, 74, 16, 13, true, "ハッピー：30", true);
+    for (Label* mood : {Status1, Status2, Status3, Status4})
+        mood->setReadingGroup(QStringLiteral("mood"));
 
     Title = new Image(this);
     Title->setGeometry(0, 0, 560, 380);
     Title->setPicture(embeddedPicture("title.png"));
+    // Only the mouse starts the game from here; a screen reader user is told
+    // so and can use the picture's press action. Holding the focus at start
+    // makes the screen reader read this out; no key does anything here.
+    Title->setAccessibleName(QString::fromUtf8("Wenderlow タイトル画面。クリックではじめる"));
+    Title->setFocusPolicy(Qt::TabFocus);
 
     const auto button = [this](int top, const char* caption) {
         auto* control = new PushButton(this);
@@ -112,6 +120,9 @@ void TForm1::createControls()
     Com3 = button(176, "Button1");
     setTabOrder(Com1, Com2);
     setTabOrder(Com2, Com3);
+
+    // Last, once the controls show what the player sees at start.
+    new Announcer(this);
 }
 
 void TForm1::wireEvents()

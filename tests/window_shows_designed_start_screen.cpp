@@ -1,4 +1,5 @@
 // The window as the player first sees it, and the title click.
+#include "platform/Announcer.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
 #include "platform/PushButton.h"
@@ -136,8 +137,12 @@ private slots:
     {
         Game game;
         const TForm1& form = *game.form;
+        // The screen reader's announcer comes last and has no area.
+        QWidget* announcer = Announcer::of(game.form.get());
+        QVERIFY(announcer && announcer->geometry().isEmpty());
         const QList<QWidget*> expected{form.Image1, form.Day, form.Message, form.Status1, form.Status2,
-                                       form.Status3, form.Status4, form.Title, form.Com1, form.Com2, form.Com3};
+                                       form.Status3, form.Status4, form.Title, form.Com1, form.Com2, form.Com3,
+                                       announcer};
         QList<QWidget*> children;
         for (QObject* child : form.children()) {
             if (auto* widget = qobject_cast<QWidget*>(child))
@@ -155,9 +160,12 @@ private slots:
         TForm1& form = *game.form;
         QCOMPARE(form.Com1->nextInFocusChain(), static_cast<QWidget*>(form.Com2));
         QCOMPARE(form.Com2->nextInFocusChain(), static_cast<QWidget*>(form.Com3));
-        for (QWidget* widget : {static_cast<QWidget*>(form.Image1), static_cast<QWidget*>(form.Title),
-                                static_cast<QWidget*>(form.Day), static_cast<QWidget*>(form.Message)})
+        for (QWidget* widget : {static_cast<QWidget*>(form.Image1), static_cast<QWidget*>(form.Day),
+                                static_cast<QWidget*>(form.Message)})
             QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
+        // The title holds the focus at start so that a screen reader reads it
+        // out; no key does anything there.
+        QCOMPARE(form.Title->focusPolicy(), Qt::TabFocus);
     }
 
     void titleClickStartsThePlayThrough()

@@ -856,6 +856,157 @@ def region_equal(a, b, box):
     return True
 
 
+# ---------------------------------------------------------- the screen reader
+
+class ScreenReader:
+    """Orca on the test's display and accessibility bus, with what it says
+    read from its debug log.
+
+    Orca needs speech-dispatcher, which hangs trying PulseAudio unless it is
+    told to use ALSA; ALSA is given a null device, so nothing is heard and
+    espeak-ng only complains that it has no sound.  Everything lives in a
+    home folder of its own.  Orca opens its debug log as an ordinary file,
+    block-buffered unless the file is a terminal: so the log is a
+    pseudo-terminal, which makes Orca write every line at once.  Needs
+    Debian's orca, speech-dispatcher and espeak-ng."""
+
+    READY = "SPEECH OUTPUT: 'Screen reader on.'"
+
+    def __init__(self):
+        self.home = tempfile.mkdtemp(prefix="wenderlow-orca-")
+        self.process = None
+        self._terminal = None
+        self._reader = None
+        self._lines = []
+        self._partial = b""
+        self._lock = None
+
+    def start(self, timeout=60):
+        import threading
+        import tty
+        config = os.path.join(self.home, ".config")
+        os.makedirs(os.path.join(config, "speech-dispatcher"))
+        with open(os.path.join(config, "speech-dispatcher", "speechd.conf"), "w") as conf:
+            conf.write('AudioOutputMethod "alsa"\n')
+        with open(os.path.join(self.home, ".asoundrc"), "w") as conf:
+            conf.write("pcm.!default { type null }\n")
+        runtime = os.path.join(self.home, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=config,
+                   XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
+                   XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+                   XDG_RUNTIME_DIR=runtime,
+                   # Orca's own words ("frame", "notification") in English.
+                   LANGUAGE="en", LC_ALL="C.UTF-8")
+        master, slave = os.openpty()
+        # Raw: the lines come back as Orca wrote them, without added CRs.
+        tty.setraw(slave)
+        self._terminal = (master, slave)
+        self._lock = threading.Lock()
+        self._reader = threading.Thread(target=self._read, args=(master,), daemon=True)
+        self._reader.start()
+        with open(os.path.join(self.home, "orca.out"), "w") as log:
+            self.process = _spawn(["orca", "--debug-file", os.ttyname(slave)], env=env,
+                                  stdout=log, stderr=subprocess.STDOUT)
+        self.wait_for_line("Orca to start speaking", lambda line: self.READY in line, timeout)
+        return self
+
+    def _read(self, master):
+        while True:
+            try:
+                data = os.read(master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            with self._lock:
+                data = self._partial + data
+                *whole, self._partial = data.split(b"\n")
+                self._lines.extend(line.decode("utf-8", errors="replace") for line in whole)
+
+    def lines(self):
+        with self._lock:
+            return list(self._lines)
+
+    def mark(self):
+        """A place in the log: what Orca says from now on comes after it."""
+        return len(self.lines())
+
+    # The voice settings follow the closing quote.
+    _SPEECH_LINE = None
+
+    @classmethod
+    def _spoken(cls, line):
+        import re
+        if cls._SPEECH_LINE is None:
+            cls._SPEECH_LINE = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\S+)?\s*(?:\{.*\})?\s*$")
+        found = cls._SPEECH_LINE.search(line)
+        return found.group(1) if found else None
+
+    def said(self, since=0):
+        """The texts Orca has given to speech since a mark, in order."""
+        return [text for text in (self._spoken(line) for line in self.lines()[since:])
+                if text is not None]
+
+    def wait_for_line(self, what, condition, timeout=20, since=0):
+        def probe():
+            if self.process.poll() is not None:
+                raise HarnessError("Orca ended (exit %s): %s" % (self.process.returncode,
+                                                                self.output()))
+            return next((line for line in self.lines()[since:] if condition(line)), None)
+        return wait_for(what, probe, timeout)
+
+    def wait_to_say(self, what, condition, since, timeout=20):
+        """Waits until Orca has said something that condition accepts after
+        the mark since; returns all it said since then."""
+        def probe():
+            if self.process.poll() is not None:
+                raise HarnessError("Orca ended (exit %s): %s" % (self.process.returncode,
+                                                                self.output()))
+            said = self.said(since)
+            return said if any(condition(text) for text in said) else None
+        try:
+            return wait_for(what, probe, timeout)
+        except HarnessError as error:
+            raise HarnessError("%s; Orca said: %r" % (error, self.said(since))) from None
+
+    def output(self):
+        try:
+            with open(os.path.join(self.home, "orca.out"), errors="replace") as handle:
+                return handle.read()
+        except OSError:
+            return ""
+
+    def _speech_dispatcher_pid(self):
+        path = os.path.join(self.home, "runtime", "speech-dispatcher", "pid",
+                            "speech-dispatcher.pid")
+        try:
+            with open(path) as handle:
+                return int(handle.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            return None
+
+    def stop(self):
+        _stop(self.process)
+        self.process = None
+        # Orca started speech-dispatcher as a daemon of its own; it would
+        # leave by itself once idle, but need not outlive the test.
+        pid = self._speech_dispatcher_pid()
+        if pid is not None:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        if self._terminal:
+            for fd in self._terminal:
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+            self._terminal = None
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 # ------------------------------------------------------------ running a script
 
 ARGS = None

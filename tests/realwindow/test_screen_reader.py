@@ -1,0 +1,266 @@
+#!/usr/bin/python3
+"""A whole game played by keyboard as a blind player plays it, under the
+desktop's own screen reader, Orca: after every press Orca must have said what
+a sighted player sees change.  Then a game started without its pictures: Orca
+reads the error box, and the failed press says nothing more."""
+
+import os
+import struct
+import sys
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+TOTAL_PRESSES = 91
+TITLE_NAME = "Wenderlow タイトル画面。クリックではじめる"
+CHOICE_QUESTION = "どうしようかな？"
+CHOICE_CAPTIONS = ["たのしむ", "エンジョイ", "のんきにすごす"]
+OSHIMAI_QUESTION = "あびび……？"
+OSHIMAI_CAPTIONS = ["おしまい"] * 3
+NEXT_WEEK = "～翌週～"
+NOTHING_NEW = "変化なし"
+MOOD_PREFIXES = ("たのしさ：", "げんきど：", "まえむき：", "ハッピー：")
+# The week label, from the press that changes it on (the title click is 0).
+WEEK_CHANGES = {7: "4月第2週", 14: "4月第3週", 21: "4月第4週", 29: "5月第1週",
+                45: "5月第?週", 59: "5月???", 71: "??月????"}
+# Pictures a story step loads, by the press that plays it.
+STORY_PICTURES = {30: "poko4.png", 79: "blank.png", 81: "angel.png", 85: "blank.png",
+                  86: "poko5.png", 91: "end.png"}
+HEROINES = ("poko1.png", "poko2.png", "poko3.png")
+CHOICES = (5, 12, 19, 27)
+COLLAPSE = 30
+
+
+def png_description(path):
+    """The "Description" text a PNG file carries, which the game gives
+    screen readers as the picture's description."""
+    with open(path, "rb") as handle:
+        data = handle.read()
+    at = 8
+    while at + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"tEXt":
+            key, _, text = body.partition(b"\0")
+            if key == b"Description":
+                return text.decode("latin-1")
+        elif kind == b"iTXt":
+            key, _, rest = body.partition(b"\0")
+            if key != b"Description":
+                continue
+            compressed = rest[0] == 1
+            _, _, rest = rest[2:].partition(b"\0")     # language
+            _, _, text = rest.partition(b"\0")         # translated keyword
+            return (zlib.decompress(text) if compressed else text).decode("utf-8")
+    return None
+
+
+def notifications(said):
+    """What Orca read out as notifications, without its word "notification"."""
+    return [text[len("notification "):] for text in said if text.startswith("notification ")]
+
+
+def in_order(text, pieces):
+    """Whether every piece occurs in text, each after the one before."""
+    at = 0
+    for piece in pieces:
+        found = text.find(piece, at)
+        if found < 0:
+            return False
+        at = found + len(piece)
+    return True
+
+
+def mood_words(texts):
+    """The four mood labels as Orca must read them: "たのしさ 75"."""
+    words = []
+    for index, prefix in enumerate(MOOD_PREFIXES):
+        text = texts["Status%d" % (index + 1)]
+        assert text is not None and text.startswith(prefix), (index, text)
+        words.append("%s %s" % (prefix[:-1], text[len(prefix):]))
+    return words
+
+
+class ScreenReader(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.reader = harness.ScreenReader().start()
+        cls.descriptions = {name: png_description(os.path.join(harness.ARGS.files, name))
+                            for name in set(STORY_PICTURES.values()) | set(HEROINES)}
+        for name, description in cls.descriptions.items():
+            assert description, "%s carries no description" % name
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.reader.stop()
+
+    def start_game(self, files):
+        game = harness.Game(harness.ARGS.program, files)
+        self.addCleanup(game.stop)
+        mark = self.reader.mark()
+        game.start()
+        # The window is a frame read by its caption, and the title holds the
+        # focus, telling what it is and how to start.
+        said = self.reader.wait_to_say("Orca to read the title",
+                                       lambda text: TITLE_NAME in text, mark, timeout=30)
+        print("title: Orca said %r" % said, flush=True)
+        self.assertIn("Wenderlow frame", " ".join(said))
+        return game
+
+    def click_title(self, game):
+        """Orca's left click on the object with the focus (keypad slash),
+        as a keyboard player starts; Orca clicks it with the mouse."""
+        before_shot, before = game.texts()
+        mark = self.reader.mark()
+        game.key("KP_Divide")
+        game.wait_for_change(before_shot, "the title click")
+        said = self.reader.wait_to_say("the title click's notification",
+                                       lambda text: text.startswith("notification "), mark)
+        _, texts = game.texts()
+        return said, before, texts
+
+    def focus(self, game, top):
+        """Tabs until the button at top has the keyboard."""
+        for _ in range(6):
+            shot = game.snapshot()
+            focused = shot.focused_button
+            if focused is not None and focused.y == top:
+                return
+            game.key("Tab")
+            game.wait_until("Tab to move the focus",
+                            lambda s: s.focused_button is not None
+                            and (focused is None or s.focused_button.y != focused.y))
+        self.fail("Tab never reached the button at top %d" % top)
+
+    def press(self, game, top, key, what):
+        """Presses the button at top by key; returns what Orca said after it
+        and the texts on screen before and after."""
+        self.focus(game, top)
+        before_shot, before = game.texts()
+        mark = self.reader.mark()
+        game.key(key)
+        said = self.reader.wait_to_say("%s to be read out" % what,
+                                       lambda text: text.startswith("notification "), mark)
+        _, texts = game.texts()
+        return said, before, texts
+
+    def picture_description(self, game):
+        """The description of the picture beneath the labels, as the
+        accessibility tree gives it."""
+        pyatspi = harness.atspi()
+        window = game._window()
+        for index in range(window.childCount):
+            child = window.getChildAtIndex(index)
+            if child is None or child.getRoleName() != "filler":
+                continue
+            box = child.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+            if (box.x, box.y, box.width) == (0, 0, 561):
+                return child.description
+        raise harness.HarnessError("no picture control of 561 pixels at 0,0")
+
+    # -- the whole game
+
+    def test_orca_reads_every_press_of_a_game_played_by_keyboard(self):
+        game = self.start_game(harness.ARGS.files)
+        said, before, texts = self.click_title(game)
+        heard = notifications(said)
+        print("click on the title: Orca said %r" % said, flush=True)
+        self.assertEqual(len(heard), 1, said)
+        self.assertTrue(in_order(heard[0], [self.picture_description(game), "4月第1週",
+                                             "わたし、ポコ！"] + mood_words(texts)), heard)
+
+        keys = ["Return", "space"]
+        picture = self.picture_description(game)
+        heard_by_press = {}
+        for n in range(1, TOTAL_PRESSES + 1):
+            shot = game.snapshot()
+            tops = [b.y for b in shot.buttons]
+            top = tops[n % len(tops)]
+            said, before, texts = self.press(game, top, keys[n % 2], "press %d" % n)
+            where = "press %d" % n
+            heard = notifications(said)
+            self.assertEqual(len(heard), 1, "%s: one notification, not %r" % (where, said))
+            heard = heard[0]
+            heard_by_press[n] = said
+
+            expected = []
+            now_picture = self.picture_description(game)
+            if n in STORY_PICTURES:
+                self.assertEqual(now_picture, self.descriptions[STORY_PICTURES[n]], where)
+            if now_picture != picture:
+                expected.append(now_picture)
+            else:
+                for description in self.descriptions.values():
+                    self.assertNotIn(description, heard, "%s: the picture did not change" % where)
+            picture = now_picture
+
+            if n in WEEK_CHANGES:
+                self.assertEqual(texts["Day"], WEEK_CHANGES[n], where)
+                expected.append(WEEK_CHANGES[n])
+            else:
+                self.assertEqual(texts["Day"], before["Day"], where)
+
+            message = texts["Message"]
+            if message != before["Message"]:
+                # Each text line of the message, in order.
+                expected.extend(line for line in message.split("\n") if line)
+
+            if mood_words(texts) != mood_words(before):
+                expected.extend(mood_words(texts))
+
+            captions = [b.name for b in game.snapshot().buttons]
+            if message == CHOICE_QUESTION:
+                self.assertEqual(captions, CHOICE_CAPTIONS, where)
+                expected.extend(CHOICE_CAPTIONS)
+            elif message == OSHIMAI_QUESTION:
+                self.assertEqual(captions, OSHIMAI_CAPTIONS, where)
+                expected.extend(OSHIMAI_CAPTIONS)
+            if n in CHOICES:
+                self.assertEqual(message, CHOICE_QUESTION, where)
+            if 7 <= n <= 29 and n - 2 in CHOICES:
+                self.assertEqual(message, NEXT_WEEK, where)
+
+            self.assertTrue(expected, "%s changed nothing on screen" % where)
+            self.assertTrue(in_order(heard, expected),
+                            "%s: Orca said %r, which lacks or misorders %r" % (where, heard, expected))
+            self.assertNotEqual(heard, NOTHING_NEW, where)
+
+        for n in list(range(1, 7)) + [COLLAPSE, TOTAL_PRESSES]:
+            print("press %d: Orca said %r" % (n, heard_by_press[n]), flush=True)
+        # Nothing is left to press.
+        self.assertEqual(game.snapshot().buttons, [])
+
+    # -- the error box
+
+    def test_orca_reads_the_error_box_and_the_failed_press_says_nothing_more(self):
+        game = self.start_game(None)
+        self.click_title(game)
+        for n in range(1, 6):
+            self.press(game, 32, "Return", "press %d" % n)
+        self.focus(game, 104)
+        mark = self.reader.mark()
+        game.key("Return")
+        box = harness.wait_for("the error box", game.error_box)
+        folder = os.path.realpath(game.folder)
+        said = self.reader.wait_to_say("Orca to read the error box",
+                                       lambda text: "OK push button" in text, mark)
+        print("error box: Orca said %r" % said, flush=True)
+        spoken = " ".join(said)
+        self.assertIn("Project1", spoken)
+        self.assertIn("alert", spoken)
+        self.assertIn('Cannot open file "%s/files/poko' % folder, spoken)
+        self.assertIn("No such file or directory", spoken)
+        game.close_error_box(box, with_key=True)
+        # Back at the choice: Orca reads the focused button again, and no
+        # notification came from the failed press.
+        self.reader.wait_to_say("Orca to read the focus back",
+                                lambda text: "push button" in text and "OK" not in text, mark)
+        self.assertEqual(notifications(self.reader.said(mark)), [])
+
+
+if __name__ == "__main__":
+    harness.main()
