@@ -94,11 +94,10 @@ QString spokenLines(const QString& text)
 Announcer::Announcer(QWidget* window)
     : QWidget(window)
 {
-    static const bool factoryInstalled = [] {
+    [[maybe_unused]] static const bool factoryInstalled = [] {
         QAccessible::installFactory(announcerFactory);
         return true;
     }();
-    (void)factoryInstalled;
     setGeometry(0, 0, 0, 0);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);

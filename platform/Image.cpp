@@ -61,11 +61,10 @@ QAccessibleInterface* imageFactory(const QString& className, QObject* object)
 Image::Image(QWidget* parent)
     : QWidget(parent)
 {
-    static const bool factoryInstalled = [] {
+    [[maybe_unused]] static const bool factoryInstalled = [] {
         QAccessible::installFactory(imageFactory);
         return true;
     }();
-    (void)factoryInstalled;
 }
 
 bool Image::answersClicks() const

@@ -15,7 +15,7 @@ void Label::setAutoSize(bool on)
 {
     m_autoSize = on;
     if (m_autoSize)
-        resize(sizeHint());
+        adjustSize();
 }
 
 void Label::setCaption(const QString& caption)
@@ -26,5 +26,5 @@ void Label::setCaption(const QString& caption)
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     setText(shown);
     if (m_autoSize)
-        resize(sizeHint());
+        adjustSize();
 }

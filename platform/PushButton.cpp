@@ -16,7 +16,7 @@ PushButton::PushButton(QWidget* parent)
 bool PushButton::event(QEvent* event)
 {
     // A hidden button takes no input at all, however the event reached it.
-    if (!isVisible() && (dynamic_cast<QInputEvent*>(event) != nullptr)) {
+    if (!isVisible() && event->isInputEvent()) {
         event->ignore();
         return true;
     }

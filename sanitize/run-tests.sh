@@ -45,18 +45,10 @@ export UBSAN_OPTIONS="$UBSAN_OPTIONS:log_path=$reports/report"
 
 started=$SECONDS
 status=0
-# The in-process suite (every test not named real_window_*) and the
-# real-window play-through; the other real-window tests stay out of this tree
-# to keep its run short.
-all=$(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p')
-playthrough=real_window_plays_through_by_keyboard_and_mouse
-if ! grep -q -x "$playthrough" <<<"$all"; then
-    echo "no test $playthrough any more: tell sanitize/run-tests.sh its new name" >&2
-    exit 1
-fi
-names="$(grep -E -v '^real_window_' <<<"$all" || true) $playthrough"
-chosen="^($(echo $names | tr ' ' '|'))\$"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$chosen" || status=$?
+# The in-process suite, the art checks and the one real-window play-through
+# (label playthrough); the other real-window tests stay out of this tree to
+# keep its run short.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -L '^(unit|art|playthrough)$' --no-tests=error || status=$?
 echo "sanitizer tests ran in $((SECONDS - started)) s"
 
 shopt -s nullglob

@@ -26,19 +26,20 @@ void loadEmbeddedFont(const QString& path)
     const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
         ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size())
         : resource.uncompressedData();
-    QFontDatabase::addApplicationFontFromData(data);
+    // Every Japanese glyph depends on it: a build that lost it must not play.
+    if (QFontDatabase::addApplicationFontFromData(data) < 0)
+        qFatal("the embedded font %s could not be registered", qPrintable(path));
 }
 
 // Tahoma where it exists; every glyph it lacks comes from the embedded
 // Japanese font.
 QFont designedFont(int pixelHeight, bool bold)
 {
-    static const bool fontsLoaded = [] {
+    [[maybe_unused]] static const bool fontsLoaded = [] {
         loadEmbeddedFont(QStringLiteral(":/fonts/BIZUDPGothic-Regular.ttf"));
         loadEmbeddedFont(QStringLiteral(":/fonts/BIZUDPGothic-Bold.ttf"));
         return true;
     }();
-    (void)fontsLoaded;
 
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("BIZ UDPGothic")});
