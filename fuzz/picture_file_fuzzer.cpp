@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
 
     try {
-        h.image->loadFromFile(QStringLiteral("x.png"));
+        h.image->loadFromFile("x.png");
         restoreTerminal();
     } catch (const PictureError& error) {
         restoreTerminal();

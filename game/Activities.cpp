@@ -2,6 +2,8 @@
 #include "shell/Unit1.h"
 
 #include "game/ActivityTables.h"
+#include "game/MoodValues.h"
+#include "platform/Image.h"
 #include "platform/Label.h"
 #include "platform/RandomSource.h"
 
@@ -14,16 +16,17 @@ constexpr const char* heroinePictures[] = {"files/poko1.png", "files/poko2.png",
 void TForm1::PokoImageChange()
 {
     random->reseed();
-    LoadPicture(heroinePictures[random->below(3)]);
+    Image1->loadFromFile(heroinePictures[random->below(3)]);
 }
 
-void TForm1::PerformActivity(const Activity& activity)
+void TForm1::PerformActivity(int k)
 {
+    const Activity& activity = *activity::byButton[k - 1];
     PokoImageChange();
     // The reaction is the generator's next draw, without another reseed.
     const Reaction& reaction = activity.reactions[random->below(4)];
-    Message->setCaption(QString::fromUtf8(reaction.line));
-    this->*activity.first += reaction.first;
-    this->*activity.second += reaction.second;
+    Message->setCaption(reaction.line);
+    moodValue(*this, activity.first) += reaction.first;
+    moodValue(*this, activity.second) += reaction.second;
     ZikanKeika();
 }

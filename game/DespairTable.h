@@ -1,8 +1,6 @@
 #pragma once
 
-#include "shell/Unit1.h"
-
-#include <cstdint>
+#include "game/Mood.h"
 
 // The oshimai phase: ten lines of despair, each lowering some mood values in
 // the order listed, and the line of resignation that ends the phase.
@@ -10,8 +8,8 @@ namespace oshimaiphase {
 
 struct Cut
 {
-    std::int32_t TForm1::* value = nullptr;
-    int amount = 0;
+    Mood mood = fun;
+    int amount = 0; // 0: no cut
 };
 
 struct Despair
@@ -20,10 +18,10 @@ struct Despair
     Cut cuts[4];
 };
 
-inline constexpr auto st1 = &TForm1::st1;
-inline constexpr auto st2 = &TForm1::st2;
-inline constexpr auto st3 = &TForm1::st3;
-inline constexpr auto st4 = &TForm1::st4;
+inline constexpr Mood st1 = fun;
+inline constexpr Mood st2 = energy;
+inline constexpr Mood st3 = positivity;
+inline constexpr Mood st4 = happiness;
 
 inline constexpr Despair despair[] = {
     /* 0 */ {"もうだめだ……生きるの、やめようかな……",

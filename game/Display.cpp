@@ -4,28 +4,30 @@
 #include "game/WeekTable.h"
 #include "platform/Label.h"
 
+#include <string>
+
 namespace {
 
-QString moodText(const char* prefix, std::int32_t value)
+std::string moodText(const char* prefix, std::int32_t value)
 {
-    return QString::fromUtf8(prefix) + QString::number(value);
+    return prefix + std::to_string(value);
 }
 
 } // namespace
 
 void TForm1::ShowStatus()
 {
-    Status1->setCaption(moodText("たのしさ：", st1));
-    Status2->setCaption(moodText("げんきど：", st2));
-    Status3->setCaption(moodText("まえむき：", st3));
-    Status4->setCaption(moodText("ハッピー：", st4));
+    Status1->setCaption(moodText("たのしさ：", st1).c_str());
+    Status2->setCaption(moodText("げんきど：", st2).c_str());
+    Status3->setCaption(moodText("まえむき：", st3).c_str());
+    Status4->setCaption(moodText("ハッピー：", st4).c_str());
 }
 
 void TForm1::ZikanHyouji()
 {
     for (const calendar::WeekText& row : calendar::weeks) {
         if (row.week == week) {
-            Day->setCaption(QString::fromUtf8(row.text));
+            Day->setCaption(row.text);
             return;
         }
     }

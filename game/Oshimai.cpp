@@ -2,6 +2,7 @@
 #include "shell/Unit1.h"
 
 #include "game/DespairTable.h"
+#include "game/MoodValues.h"
 #include "game/Scene.h"
 #include "game/SceneTexts.h"
 #include "platform/Label.h"
@@ -15,23 +16,21 @@ void TForm1::OshimaiCommand()
 {
     Scene next;
     if (oshimaisinkou == oshimaiphase::lastCount) {
-        Message->setCaption(QString::fromUtf8(oshimaiphase::resignation));
+        Message->setCaption(oshimaiphase::resignation);
         next = story;
     } else {
         random->reseed();
         const oshimaiphase::Despair& row = oshimaiphase::despair[random->below(std::size(oshimaiphase::despair))];
-        Message->setCaption(QString::fromUtf8(row.line));
-        for (const oshimaiphase::Cut& cut : row.cuts) {
-            if (cut.value)
-                this->*cut.value -= cut.amount;
-        }
+        Message->setCaption(row.line);
+        for (const oshimaiphase::Cut& cut : row.cuts)
+            moodValue(*this, cut.mood) -= cut.amount;
         ++oshimaisinkou;
         if (std::ranges::find(oshimaiphase::weekSteps, oshimaisinkou) != std::end(oshimaiphase::weekSteps))
             ++week;
         ShowStatus();
         next = oshimainext;
     }
-    Com1->setText(QString::fromUtf8(scene_text::next));
+    Com1->setCaption(scene_text::next);
     Com2->hide();
     Com3->hide();
     scene = next;

@@ -1,7 +1,6 @@
 // The scene machine: what the title click and each button press do.
 #include "shell/Unit1.h"
 
-#include "game/ActivityTables.h"
 #include "game/Scene.h"
 #include "game/SceneTexts.h"
 #include "platform/Image.h"
@@ -9,16 +8,7 @@
 #include "platform/PushButton.h"
 #include "platform/RandomSource.h"
 
-namespace {
-
-QString text(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
-
-void TForm1::TitleClick(QObject*)
+void TForm1::TitleClick(TObject*)
 {
     Title->hide();
     Com1->show();
@@ -31,7 +21,7 @@ void TForm1::TitleClick(QObject*)
     st4 = 30;
 }
 
-void TForm1::Com1Click(QObject*)
+void TForm1::Com1Click(TObject*)
 {
     random->reseed();
     switch (scene) {
@@ -40,11 +30,11 @@ void TForm1::Com1Click(QObject*)
         ++sinkou;
         break;
     case choice:
-        PerformActivity(activity::tanoshimu);
+        PerformActivity(1);
         break;
     case nextweek:
         ZikanHyouji();
-        Message->setCaption(text(scene_text::nextWeek));
+        Message->setCaption(scene_text::nextWeek);
         scene = story;
         break;
     case oshimai:
@@ -59,45 +49,45 @@ void TForm1::Com1Click(QObject*)
     }
 }
 
-void TForm1::Com2Click(QObject*)
+void TForm1::Com2Click(TObject*)
 {
     random->reseed();
     if (scene == choice)
-        PerformActivity(activity::enjoy);
+        PerformActivity(2);
     else if (scene == oshimai)
         OshimaiCommand();
 }
 
-void TForm1::Com3Click(QObject*)
+void TForm1::Com3Click(TObject*)
 {
     random->reseed();
     if (scene == choice)
-        PerformActivity(activity::nonki);
+        PerformActivity(3);
     else if (scene == oshimai)
         OshimaiCommand();
 }
 
 void TForm1::Koudoustart()
 {
-    Message->setCaption(text(scene_text::choiceMessage));
+    Message->setCaption(scene_text::choiceMessage);
     Com1->show();
     Com2->show();
     Com3->show();
-    Com1->setText(text(scene_text::choiceCaptions[0]));
-    Com2->setText(text(scene_text::choiceCaptions[1]));
-    Com3->setText(text(scene_text::choiceCaptions[2]));
+    Com1->setCaption(scene_text::choiceCaptions[0]);
+    Com2->setCaption(scene_text::choiceCaptions[1]);
+    Com3->setCaption(scene_text::choiceCaptions[2]);
     scene = choice;
 }
 
 void TForm1::Oshimaistart()
 {
-    Message->setCaption(text(scene_text::oshimaiMessage));
+    Message->setCaption(scene_text::oshimaiMessage);
     Com1->show();
     Com2->show();
     Com3->show();
-    Com1->setText(text(scene_text::oshimaiCaption));
-    Com2->setText(text(scene_text::oshimaiCaption));
-    Com3->setText(text(scene_text::oshimaiCaption));
+    Com1->setCaption(scene_text::oshimaiCaption);
+    Com2->setCaption(scene_text::oshimaiCaption);
+    Com3->setCaption(scene_text::oshimaiCaption);
     scene = oshimai;
 }
 
@@ -105,7 +95,7 @@ void TForm1::ZikanKeika()
 {
     ShowStatus();
     ++week;
-    Com1->setText(text(scene_text::next));
+    Com1->setCaption(scene_text::next);
     Com2->hide();
     Com3->hide();
     scene = nextweek;

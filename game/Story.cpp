@@ -3,6 +3,7 @@
 
 #include "game/Scene.h"
 #include "game/StoryScript.h"
+#include "platform/Image.h"
 #include "platform/Label.h"
 #include "platform/PushButton.h"
 
@@ -26,12 +27,12 @@ void TForm1::StoryStep()
     }
 
     if (row.messageTop != 0)
-        Message->move(Message->x(), row.messageTop);
+        Message->setTop(row.messageTop);
     // A picture that fails to load ends the step here, by its exception.
     if (row.picture)
-        LoadPicture(row.picture);
+        Image1->loadFromFile(row.picture);
     if (row.line)
-        Message->setCaption(QString::fromUtf8(row.line));
+        Message->setCaption(row.line);
 
     switch (row.after) {
     case storyscript::After::Collapse:

@@ -92,9 +92,9 @@ void Image::setPicture(const QImage& picture)
     update();
 }
 
-void Image::loadFromFile(const QString& path)
+void Image::loadFromFile(const char* path)
 {
-    setPicture(loadPictureFile(path));
+    setPicture(loadPictureFile(QString::fromUtf8(path)));
 }
 
 void Image::paintEvent(QPaintEvent*)

@@ -18,7 +18,7 @@ public:
     // Reads the picture file at path (see loadPictureFile) and shows it, with
     // its description for screen readers. Throws PictureError on failure,
     // keeping the picture shown before.
-    void loadFromFile(const QString& path);
+    void loadFromFile(const char* path);
     // Whether something answers its clicks.
     bool answersClicks() const;
     // What a click of the mouse does, for assistive technology's press

@@ -12,6 +12,9 @@ class PushButton : public QPushButton
 public:
     explicit PushButton(QWidget* parent = nullptr);
 
+    // The game's text is UTF-8.
+    void setCaption(const char* utf8) { setText(QString::fromUtf8(utf8)); }
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

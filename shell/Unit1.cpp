@@ -87,7 +87,7 @@ void TForm1::createControls()
         auto* control = new Label(this);
         control->setGeometry(left, top, width, height);
         control->setFont(designedFont(pixels, bold));
-        control->setCaption(QString::fromUtf8(text));
+        control->setCaption(text);
         control->setAutoSize(autoSize);
         return control;
     };
@@ -112,7 +112,7 @@ void TForm1::createControls()
     const auto button = [this](int top, const char* caption) {
         auto* control = new PushButton(this);
         control->setGeometry(408, top, 129, 49);
-        control->setText(QString::fromUtf8(caption));
+        control->setCaption(caption);
         control->hide();
         return control;
     };
@@ -137,12 +137,7 @@ void TForm1::wireEvents()
     };
 }
 
-void TForm1::LoadPicture(const char* path)
-{
-    Image1->loadFromFile(QString::fromUtf8(path));
-}
-
-void TForm1::FormCanResize(QObject*, int&, int&, bool& Resize)
+void TForm1::FormCanResize(TObject*, int&, int&, bool& Resize)
 {
     Resize = false;
 }

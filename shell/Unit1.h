@@ -9,8 +9,9 @@
 class Image;
 class Label;
 class PushButton;
-class QString;
-struct Activity;
+
+// What sent an event to a handler: the clicked control, or the window.
+using TObject = QObject;
 
 // The main window. It owns the eleven controls and the play-through state;
 // the game's procedures (game/) are its members and act on those controls.
@@ -35,8 +36,8 @@ public:
     Label* Status4;
     Image* Title;
 
-    void TitleClick(QObject* Sender);
-    void Com1Click(QObject* Sender);
+    void TitleClick(TObject* Sender);
+    void Com1Click(TObject* Sender);
     void Koudoustart();
     void PokoImageChange();
     void ShowStatus();
@@ -44,9 +45,9 @@ public:
     void ZikanHyouji();
     void Oshimaistart();
     void OshimaiCommand();
-    void Com2Click(QObject* Sender);
-    void Com3Click(QObject* Sender);
-    void FormCanResize(QObject* Sender, int& NewWidth, int& NewHeight, bool& Resize);
+    void Com2Click(TObject* Sender);
+    void Com3Click(TObject* Sender);
+    void FormCanResize(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize);
 
     std::int32_t sinkou = 0;
     std::int32_t week = 0;
@@ -60,10 +61,10 @@ public:
 private:
     void createControls();
     void wireEvents();
-    // Loads a picture file into Image1; throws when it cannot.
-    void LoadPicture(const char* path);
+    // The story step numbered sinkou, and activity k of the choice (k = 1,
+    // 2, 3 for Com1, Com2, Com3).
     void StoryStep();
-    void PerformActivity(const Activity& activity);
+    void PerformActivity(int k);
 
     std::unique_ptr<RandomSource> random;
 };
