@@ -48,10 +48,8 @@ private slots:
         QFETCH(int, draw);
         QFETCH(QString, line);
         QFETCH(QList<int>, moods);
-        PlayFolder folder;
-        Game game;
+        StartedGame game;
         TForm1& form = *game.form;
-        game.clickTitle();
         form.Koudoustart();
         game.random->clearLog();
         game.random->script({2, draw});
@@ -126,10 +124,8 @@ private slots:
         QFETCH(QList<int>, buttons);
         QFETCH(int, draw);
         QFETCH(QList<int>, moods);
-        PlayFolder folder;
-        Game game;
+        StartedGame game;
         TForm1& form = *game.form;
-        game.clickTitle();
         for (int b : buttons) {
             for (int presses = 0; form.scene != 2 && presses < 50; ++presses)
                 game.click(form.Com1); // on to the next choice

@@ -318,24 +318,22 @@ private slots:
         QFETCH(bool, atStory);
         QFETCH(QString, reason);
 
-        PlayFolder folder;
-        Game game;
+        StartedGame game;
         TForm1& form = *game.form;
-        game.clickTitle();
         // Story step 22 loads files/poko4.png; the activity draws poko2.
         const QString file = atStory ? QStringLiteral("files/poko4.png") : QStringLiteral("files/poko2.png");
         if (atStory)
             form.sinkou = 22;
         else
             form.Koudoustart();
-        makeFault(folder, file, fault);
+        makeFault(game.folder, file, fault);
         const QStringList before = game.snapshot();
         const QImage picture = form.Image1->picture();
 
         ErrorBoxWatcher watcher;
         QByteArray terminal;
         {
-            AsOrdinaryUser user(fault == Fault::Unreadable, folder);
+            AsOrdinaryUser user(fault == Fault::Unreadable, game.folder);
             if (fault == Fault::Unreadable && !user.active)
                 QSKIP("needs an ordinary user to make a file unreadable");
             StandardErrorCapture standardError;
@@ -347,9 +345,9 @@ private slots:
         QCOMPARE(watcher.seen(), 1);
         // Modal over the whole program: the real-window test clicks behind it.
         QVERIFY(watcher.wasApplicationModal());
-        // Without a working folder there is no full path to name, only the
+        // Without a working game.folder there is no full path to name, only the
         // one the game asked for.
-        const QString shownPath = fault == Fault::FolderRemoved ? file : QDir::cleanPath(folder.file(file));
+        const QString shownPath = fault == Fault::FolderRemoved ? file : QDir::cleanPath(game.folder.file(file));
         QCOMPARE(watcher.text(), QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath, reason));
         QCOMPARE(terminal, QByteArray());
         QCOMPARE(form.Image1->picture(), picture);
@@ -360,11 +358,11 @@ private slots:
         QCOMPARE(game.snapshot(), expected);
 
         // With the good file back the same press plays as usual.
-        repair(folder, file);
+        repair(game.folder, file);
         game.random->script({1, 2});
         game.click(atStory ? form.Com1 : form.Com2);
         QCOMPARE(watcher.seen(), 1);
-        const QImage good(folder.file(file));
+        const QImage good(game.folder.file(file));
         QCOMPARE(form.Image1->picture().convertToFormat(QImage::Format_RGB32), good.convertToFormat(QImage::Format_RGB32));
         if (atStory) {
             QCOMPARE(form.sinkou, 23);

@@ -198,10 +198,8 @@ private slots:
 
     void doubleClickOnButtonIsTwoPresses()
     {
-        PlayFolder folder;
-        Game game;
+        StartedGame game;
         TForm1& form = *game.form;
-        game.clickTitle();
         doubleClick(form.Com1, form.Com1->rect().center());
         QCOMPARE(form.sinkou, 3);
         QCOMPARE(game.random->reseeds(), 2);

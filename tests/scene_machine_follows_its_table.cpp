@@ -86,10 +86,8 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QStringList, buttons);
 
-        PlayFolder folder;
-        Game game;
+        StartedGame game;
         TForm1& form = *game.form;
-        game.clickTitle();
         enterScene(form, scene);
         QCOMPARE(form.scene, scene);
         game.random->clearLog();
@@ -121,10 +119,8 @@ private slots:
 
     void storyCounterAdvancesOnEveryStep()
     {
-        PlayFolder folder;
-        Game game;
+        StartedGame game;
         TForm1& form = *game.form;
-        game.clickTitle();
         game.playStoryTo(4);
         QCOMPARE(form.sinkou, 5);
         game.click(form.Com1); // step 5 opens the choice and still counts
@@ -139,10 +135,8 @@ private slots:
 
     void aStepOutsideTheScriptOnlyAdvancesTheCounter()
     {
-        PlayFolder folder;
-        Game game;
+        StartedGame game;
         TForm1& form = *game.form;
-        game.clickTitle();
         form.sinkou = 43;
         QStringList before = game.snapshot();
         form.Com1Click(form.Com1);

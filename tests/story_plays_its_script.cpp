@@ -58,10 +58,8 @@ private slots:
     {
         QFETCH(int, step);
         QFETCH(QString, picture);
-        PlayFolder folder;
-        Game game;
+        StartedGame game;
         TForm1& form = *game.form;
-        game.clickTitle();
         form.sinkou = step;
         const QImage before = shown(form);
         game.click(form.Com1);
@@ -109,10 +107,8 @@ private slots:
 
     void collapseAtStep22()
     {
-        PlayFolder folder;
-        Game game;
+        StartedGame game;
         TForm1& form = *game.form;
-        game.clickTitle();
         game.playStoryTo(21);
         game.click(form.Com1); // the fourth activity
         QVERIFY(form.st1 > 30 || form.st2 > 30);
@@ -143,10 +139,8 @@ private slots:
 
     void lastStepEndsTheGame()
     {
-        PlayFolder folder;
-        Game game;
+        StartedGame game;
         TForm1& form = *game.form;
-        game.clickTitle();
         form.sinkou = 42;
         game.click(form.Com1);
         QCOMPARE(form.scene, 6);

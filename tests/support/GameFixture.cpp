@@ -89,3 +89,9 @@ QStringList Game::snapshot() const
     state << QStringLiteral("picture %1").arg(f.Image1->picture().cacheKey());
     return state;
 }
+
+StartedGame::StartedGame(bool withFiles)
+    : folder(withFiles)
+{
+    clickTitle();
+}

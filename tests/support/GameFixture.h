@@ -51,3 +51,12 @@ struct Game
     // picture and the message's place. Equal snapshots mean nothing changed.
     QStringList snapshot() const;
 };
+
+// A game past its title click, playing in a working folder of its own that
+// holds the pictures (or none, with withFiles false).
+struct StartedGame : Game
+{
+    explicit StartedGame(bool withFiles = true);
+
+    PlayFolder folder;
+};
