@@ -77,6 +77,26 @@ def seeds():
     yield "text_chunk_claims_2gb.png", (SIGNATURE + ihdr(1, 1, 8, 0)
                                         + struct.pack(">I", 0x7FFFFFF0) + b"tEXt" + b"\0\0")
     yield "no_idat.png", SIGNATURE + ihdr(1, 1, 8, 0) + chunk(b"IEND", b"")
+    # The critical chunk's data damaged, its checksum left as it was; then the
+    # checksum made to match, so that only the compressed data are wrong.
+    at = good.index(b"IDAT")
+    length = struct.unpack(">I", good[at - 4:at])[0]
+    damaged = bytearray(good)
+    damaged[at + 4 + 2] ^= 0x55
+    yield "bad_idat_crc.png", bytes(damaged)
+    damaged[at + 4 + length:at + 8 + length] = struct.pack(
+        ">I", zlib.crc32(bytes(damaged[at:at + 4 + length])) & 0xFFFFFFFF)
+    yield "bad_idat_data.png", bytes(damaged)
+    # The chunk after the header with a type that is not four letters.
+    yield "damaged_chunk_type.png", good[:33 + 4] + b"\x1a\xa6\x81-" + good[33 + 8:]
+    # Within the side limit, but 4 bytes a pixel need more than 128 MiB.
+    yield "rgb_16bit_5800x5800.png", (SIGNATURE + ihdr(5800, 5800, 16, 2)
+                                      + idat([b"\0" * 6]) + chunk(b"IEND", b""))
+    # Damage that libpng sets aside: the picture itself still loads.
+    rgb = [bytes(range(9)), bytes(range(100, 109))]
+    yield "invalid_srgb_intent.png", png(3, 2, 8, 2, rgb, [chunk(b"sRGB", b"\x09")])
+    yield "bad_text_crc.png", png(3, 2, 8, 2, rgb, [chunk(b"tEXt", b"Comment\0x", crc=1)])
+    yield "bytes_after_iend.png", good + b"trailing bytes"
     yield "jpeg_bytes.png", tiny_jpeg()
     yield "text.png", b"This file is text, not a picture.\n"
     yield "empty.png", b""

@@ -7,11 +7,9 @@
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <QtEndian>
 
 #include <QTemporaryFile>
 
@@ -25,138 +23,39 @@
 
 namespace {
 
-quint32 crc32(const QByteArray& bytes)
+// The fuzzer's seed pictures are the one source of broken PNG files.
+QByteArray seed(const QString& name)
 {
-    quint32 crc = 0xFFFFFFFFu;
-    for (char byte : bytes) {
-        crc ^= static_cast<quint8>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
+    QFile file(QStringLiteral(WENDERLOW_CORPUS_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no seed picture %s", qPrintable(name));
+    return file.readAll();
 }
 
-QByteArray chunk(const char* type, const QByteArray& data)
+void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QByteArray body = QByteArray(type, 4) + data;
-    QByteArray out(4, '\0');
-    qToBigEndian<quint32>(data.size(), out.data());
-    out += body;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(crc32(body), crc.data());
-    return out + crc;
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(bytes), bytes.size());
 }
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
+// What takes the picture's place: a seed picture, or one of these.
+enum class Fault { Seed, Missing, NoFolder, Directory, Unreadable, Fifo, Socket, DeviceLink, Sparse, OverBound, FolderRemoved };
 
-QByteArray goodPng()
-{
-    QImage image(560, 380, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    return encoded(image, "PNG");
-}
-
-// A PNG whose header claims a picture of width × height pixels.
-QByteArray claimedSizePng(quint32 width, quint32 height, char depth = 8)
-{
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(width, header.data());
-    qToBigEndian<quint32>(height, header.data() + 4);
-    header[8] = depth;
-    header[9] = 2;  // truecolour
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
-           + chunk("IDAT", QByteArray::fromHex("789c030000000001")) + chunk("IEND", {});
-}
-
-// The first IDAT chunk with one byte of its data flipped; with fixCrc the
-// checksum is made to match, so only the compressed data are wrong.
-QByteArray damagedIdat(bool fixCrc)
-{
-    QByteArray png = goodPng();
-    const int type = png.indexOf("IDAT");
-    png[type + 4 + 10] = static_cast<char>(png[type + 4 + 10] ^ 0x55);
-    if (fixCrc) {
-        const quint32 length = qFromBigEndian<quint32>(png.constData() + type - 4);
-        qToBigEndian<quint32>(crc32(png.mid(type, 4 + int(length))), png.data() + type + 4 + length);
-    }
-    return png;
-}
-
-// A good picture whose second chunk, right after the header, has a type that
-// is not four letters.
-QByteArray damagedChunkType()
-{
-    QByteArray png = goodPng();
-    png.replace(8 + 25 + 4, 4, QByteArray("\x1A\xA6\x81-", 4));
-    return png;
-}
-
-// A good picture with an sRGB chunk whose rendering intent (0 to 3) is 9.
-QByteArray invalidSrgbIntent()
-{
-    const QByteArray png = goodPng();
-    return png.left(8 + 25) + chunk("sRGB", QByteArray(1, '\x09')) + png.mid(8 + 25);
-}
-
-enum class Fault {
-    Missing, NoFolder, Directory, Unreadable, Empty, Truncated, BadCrc, BadData, Jpeg, Text, Huge, TooMuchMemory,
-    LongChunk, ChunkType, Fifo, Socket, DeviceLink, Sparse, OverBound, FolderRemoved
-};
-
-// A small good picture followed by a text chunk that claims 2 GB; libpng would
-// reserve all of it before finding the file too short.
-QByteArray overlongChunkPng()
-{
-    QImage image(1, 1, QImage::Format_Grayscale8);
-    image.fill(0);
-    QByteArray png = encoded(image, "PNG");
-    const int end = png.indexOf("IEND") - 4;
-    QByteArray claim(4, '\0');
-    qToBigEndian<quint32>(0x7FFFFFF0u, claim.data());
-    return png.left(8 + 25) + claim + "tEXtComment\0abc" + png.mid(end);
-}
-
-void makeFault(PlayFolder& folder, const QString& file, Fault fault)
+void makeFault(PlayFolder& folder, const QString& file, Fault fault, const QString& seedName)
 {
     const QString path = folder.file(file);
+    const QByteArray good = seed(QStringLiteral("rgb_3x2.png"));
     QFile::remove(path);
-    const auto write = [&](const QByteArray& bytes) {
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-    };
     switch (fault) {
+    case Fault::Seed: writeFile(path, seed(seedName)); break;
     case Fault::Missing: break;
     case Fault::NoFolder: QVERIFY(QDir(folder.file("files")).removeRecursively()); break;
     case Fault::Directory: QVERIFY(QDir().mkpath(path)); break;
     case Fault::Unreadable:
-        write(goodPng());
+        writeFile(path, good);
         QFile::setPermissions(path, {});
         break;
-    case Fault::Empty: write({}); break;
-    case Fault::Truncated: write(goodPng().left(goodPng().size() / 2)); break;
-    case Fault::BadCrc: write(damagedIdat(false)); break;
-    case Fault::BadData: write(damagedIdat(true)); break;
-    case Fault::Jpeg: {
-        QImage image(64, 64, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        const QByteArray jpeg = encoded(image, "JPEG");
-        QVERIFY(jpeg.startsWith("\xFF\xD8"));
-        write(jpeg);
-        break;
-    }
-    case Fault::Text: write("これは絵ではありません\n"); break;
-    case Fault::Huge: write(claimedSizePng(60000, 60000)); break;
-    case Fault::TooMuchMemory: write(claimedSizePng(5800, 5800, 16)); break;
-    case Fault::LongChunk: write(overlongChunkPng()); break;
-    case Fault::ChunkType: write(damagedChunkType()); break;
     case Fault::Fifo: QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
     case Fault::Socket: {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -170,18 +69,14 @@ void makeFault(PlayFolder& folder, const QString& file, Fault fault)
         break;
     }
     case Fault::DeviceLink: QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path)); break;
-    case Fault::Sparse: {
+    case Fault::Sparse:
         // A real PNG start, then a gigabyte of nothing that takes no disk.
-        write(claimedSizePng(560, 380));
+        writeFile(path, good);
         QVERIFY(QFile::resize(path, qint64(1) << 30));
         break;
-    }
-    case Fault::OverBound: {
-        QByteArray png = goodPng();
-        png.append(QByteArray(qsizetype(maxPictureFileBytes) + 1 - png.size(), '\0'));
-        write(png);
+    case Fault::OverBound:
+        writeFile(path, good + QByteArray(qsizetype(maxPictureFileBytes) + 1 - good.size(), '\0'));
         break;
-    }
     case Fault::FolderRemoved: QVERIFY(QDir(folder.path()).removeRecursively()); break;
     }
 }
@@ -271,50 +166,66 @@ private slots:
     void failedLoadChangesNothing_data()
     {
         QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("seed");
         QTest::addColumn<bool>("atStory");
         QTest::addColumn<QString>("reason");
         // The reason that follows the path, whole.
         const struct {
             const char* name;
             Fault fault;
+            const char* seed;
             const char* reason;
         } faults[] = {
-            {"missing file", Fault::Missing, "No such file or directory."},
-            {"no files folder", Fault::NoFolder, "No such file or directory."},
-            {"a directory", Fault::Directory, "It is a folder, not a picture file."},
-            {"unreadable", Fault::Unreadable, "Permission denied."},
-            {"empty", Fault::Empty, "It is not a PNG picture: the file does not begin with the PNG signature."},
-            {"truncated", Fault::Truncated, "The file is damaged: its IDAT chunk runs past the end of the file."},
-            {"bad IDAT CRC", Fault::BadCrc, "The file is damaged: its IDAT chunk does not match its checksum (CRC)."},
-            {"bad IDAT data, good CRC", Fault::BadData,
-             "The file is damaged: its IDAT chunk cannot be decoded (invalid code lengths set)."},
-            {"JPEG named .png", Fault::Jpeg, "It is not a PNG picture: the file does not begin with the PNG signature."},
-            {"text named .png", Fault::Text, "It is not a PNG picture: the file does not begin with the PNG signature."},
-            {"60000 x 60000 header", Fault::Huge, "The picture is 60000 × 60000 pixels, larger than 8192 × 8192."},
-            {"5800 x 5800 at 16 bits", Fault::TooMuchMemory,
-             "The picture is 5800 × 5800 pixels and needs 128.3 MiB to decode, more than the 128 MiB allowed."},
-            {"chunk claiming 2 GB", Fault::LongChunk, "The file is damaged: its tEXt chunk runs past the end of the file."},
-            {"damaged chunk type", Fault::ChunkType,
-             "The file is damaged: the chunk at byte 33 has the type 1A A6 81 2D (hexadecimal), which is not four letters."},
-            {"FIFO", Fault::Fifo, "It is a named pipe (FIFO), not a picture file."},
-            {"socket", Fault::Socket, "It is a socket, not a picture file."},
-            {"symlink to /dev/zero", Fault::DeviceLink, "It is a character device, not a picture file."},
-            {"sparse 1 GiB file", Fault::Sparse,
+            {"missing file", Fault::Missing, "", "No such file or directory."},
+            {"no files folder", Fault::NoFolder, "", "No such file or directory."},
+            {"a directory", Fault::Directory, "", "It is a folder, not a picture file."},
+            {"unreadable", Fault::Unreadable, "", "Permission denied."},
+            {"FIFO", Fault::Fifo, "", "It is a named pipe (FIFO), not a picture file."},
+            {"socket", Fault::Socket, "", "It is a socket, not a picture file."},
+            {"symlink to /dev/zero", Fault::DeviceLink, "", "It is a character device, not a picture file."},
+            {"sparse 1 GiB file", Fault::Sparse, "",
              "The file holds 1073741824 bytes, more than the 33554432 bytes (32 MiB) a picture file may have."},
-            {"one byte over the bound", Fault::OverBound,
+            {"one byte over the bound", Fault::OverBound, "",
              "The file holds 33554433 bytes, more than the 33554432 bytes (32 MiB) a picture file may have."},
-            {"working folder removed", Fault::FolderRemoved,
+            {"working folder removed", Fault::FolderRemoved, "",
              "No such file or directory. The working folder no longer exists."},
+            {"empty", Fault::Seed, "empty.png",
+             "It is not a PNG picture: the file does not begin with the PNG signature."},
+            {"JPEG named .png", Fault::Seed, "jpeg_bytes.png",
+             "It is not a PNG picture: the file does not begin with the PNG signature."},
+            {"text named .png", Fault::Seed, "text.png",
+             "It is not a PNG picture: the file does not begin with the PNG signature."},
+            {"signature alone", Fault::Seed, "signature_only.png",
+             "The file is damaged: it ends before its header chunk (IHDR) is complete."},
+            {"truncated", Fault::Seed, "truncated_in_idat.png",
+             "The file is damaged: its IDAT chunk runs past the end of the file."},
+            {"bad IHDR CRC", Fault::Seed, "bad_ihdr_crc.png",
+             "The file is damaged: its IHDR chunk does not match its checksum (CRC)."},
+            {"bad IDAT CRC", Fault::Seed, "bad_idat_crc.png",
+             "The file is damaged: its IDAT chunk does not match its checksum (CRC)."},
+            {"bad IDAT data, good CRC", Fault::Seed, "bad_idat_data.png",
+             "The file is damaged: its IDAT chunk cannot be decoded (invalid block type)."},
+            {"60000 x 60000 header", Fault::Seed, "huge_header_60000x60000.png",
+             "The picture is 60000 × 60000 pixels, larger than 8192 × 8192."},
+            {"5800 x 5800 at 16 bits", Fault::Seed, "rgb_16bit_5800x5800.png",
+             "The picture is 5800 × 5800 pixels and needs 128.3 MiB to decode, more than the 128 MiB allowed."},
+            {"chunk claiming 2 GB", Fault::Seed, "text_chunk_claims_2gb.png",
+             "The file is damaged: its tEXt chunk runs past the end of the file."},
+            {"damaged chunk type", Fault::Seed, "damaged_chunk_type.png",
+             "The file is damaged: the chunk at byte 33 has the type 1A A6 81 2D (hexadecimal), which is not four letters."},
         };
         for (const auto& row : faults) {
-            QTest::addRow("story step, %s", row.name) << row.fault << true << QString::fromUtf8(row.reason);
-            QTest::addRow("activity, %s", row.name) << row.fault << false << QString::fromUtf8(row.reason);
+            QTest::addRow("story step, %s", row.name)
+                << row.fault << QString::fromUtf8(row.seed) << true << QString::fromUtf8(row.reason);
+            QTest::addRow("activity, %s", row.name)
+                << row.fault << QString::fromUtf8(row.seed) << false << QString::fromUtf8(row.reason);
         }
     }
 
     void failedLoadChangesNothing()
     {
         QFETCH(Fault, fault);
+        QFETCH(QString, seed);
         QFETCH(bool, atStory);
         QFETCH(QString, reason);
 
@@ -326,7 +237,7 @@ private slots:
             form.sinkou = 22;
         else
             form.Koudoustart();
-        makeFault(game.folder, file, fault);
+        makeFault(game.folder, file, fault, seed);
         const QStringList before = game.snapshot();
         const QImage picture = form.Image1->picture();
 
@@ -377,43 +288,34 @@ private slots:
 
     void damagedAncillaryDataStillLoadsQuietly_data()
     {
-        QTest::addColumn<QByteArray>("png");
-        QByteArray badTextCrc = goodPng();
-        const QByteArray text = chunk("tEXt", QByteArray("Comment\0x", 9));
-        badTextCrc.insert(8 + 25, text.left(text.size() - 1) + char(text.back() ^ 1));
-        QTest::newRow("invalid sRGB intent") << invalidSrgbIntent();
-        QTest::newRow("text chunk with a bad CRC") << badTextCrc;
-        QTest::newRow("bytes after IEND") << goodPng() + QByteArray("trailing bytes");
+        QTest::addColumn<QString>("seed");
+        QTest::newRow("invalid sRGB intent") << "invalid_srgb_intent.png";
+        QTest::newRow("text chunk with a bad CRC") << "bad_text_crc.png";
+        QTest::newRow("bytes after IEND") << "bytes_after_iend.png";
     }
 
     void damagedAncillaryDataStillLoadsQuietly()
     {
         // libpng sets such data aside; the picture itself is sound, and the
         // terminal hears nothing of it.
-        QFETCH(QByteArray, png);
+        QFETCH(QString, seed);
         PlayFolder folder;
-        QFile out(folder.file("a.png"));
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(png);
-        out.close();
+        writeFile(folder.file("a.png"), ::seed(seed));
         StandardErrorCapture standardError;
         const QImage image = loadPictureFile("a.png");
         QCOMPARE(standardError.text(), QByteArray());
-        QCOMPARE(image.size(), QSize(560, 380));
-        QCOMPARE(image.pixel(100, 100), qRgb(255, 255, 255));
+        QCOMPARE(image.size(), QSize(3, 2));
+        // The seed's second row holds bytes 100 to 108.
+        QCOMPARE(image.pixel(1, 1), qRgb(103, 104, 105));
     }
 
     void fileAtTheBoundStillLoads()
     {
         PlayFolder folder;
-        QByteArray png = goodPng();
-        png.append(QByteArray(qsizetype(maxPictureFileBytes) - png.size(), '\0'));
-        QFile out(folder.file("a.png"));
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(png);
-        out.close();
+        const QByteArray good = seed(QStringLiteral("rgb_3x2.png"));
+        writeFile(folder.file("a.png"), good + QByteArray(qsizetype(maxPictureFileBytes) - good.size(), '\0'));
         QCOMPARE(QFileInfo(folder.file("a.png")).size(), qint64(32 * 1024 * 1024));
-        QCOMPARE(loadPictureFile("a.png").size(), QSize(560, 380));
+        QCOMPARE(loadPictureFile("a.png").size(), QSize(3, 2));
     }
 
     void extensionChoosesTheReader_data()
@@ -434,14 +336,11 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, loads);
         PlayFolder folder;
-        QFile out(folder.file(name));
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(goodPng());
-        out.close();
+        writeFile(folder.file(name), seed(QStringLiteral("rgb_3x2.png")));
         try {
             const QImage image = loadPictureFile(name);
             QVERIFY(loads);
-            QCOMPARE(image.size(), QSize(560, 380));
+            QCOMPARE(image.size(), QSize(3, 2));
         } catch (const PictureError& error) {
             QVERIFY2(!loads, error.what());
             QVERIFY(QString::fromUtf8(error.what()).contains(QDir::cleanPath(folder.file(name))));
@@ -462,15 +361,16 @@ private slots:
     void largestAllowedPictureStillLoads()
     {
         PlayFolder folder;
-        QImage image(maxPictureSide, 4, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        QVERIFY(image.save(folder.file("wide.png")));
-        QCOMPARE(loadPictureFile("wide.png").size(), QSize(maxPictureSide, 4));
-        QFile out(folder.file("wider.png"));
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(claimedSizePng(maxPictureSide + 1, 4));
-        out.close();
-        QVERIFY_THROWS_EXCEPTION(PictureError, loadPictureFile("wider.png"));
+        writeFile(folder.file("wide.png"), seed(QStringLiteral("widest_allowed_8192x1.png")));
+        QCOMPARE(loadPictureFile("wide.png").size(), QSize(8192, 1));
+        writeFile(folder.file("wider.png"), seed(QStringLiteral("one_too_wide_8193x1.png")));
+        try {
+            loadPictureFile("wider.png");
+            QFAIL("a picture 8193 pixels wide was loaded");
+        } catch (const PictureError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).endsWith("The picture is 8193 × 1 pixels, larger than 8192 × 8192."),
+                     error.what());
+        }
     }
 
     void startedWithoutFilesTheStoryStopsAtTheFirstActivity()
