@@ -22,9 +22,7 @@ corpus="$build/corpus"
 mkdir -p "$corpus" "$build/artifacts" "$build/tmp"
 cp "$repo"/fuzz/corpus/* "$corpus"/
 
-export LSAN_OPTIONS="suppressions=$repo/sanitize/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+source "$repo/sanitize/options.sh"
 # The fuzzer's working folder goes here, so that one left by a crash is found
 # beside the crash.
 export TMPDIR="$build/tmp"

@@ -17,11 +17,9 @@ mkdir -p "$build"
 "$cxx" $flags -g -O1 -std=c++20 -c "$repo/sanitize/leak_check_at_term.cpp" \
     -o "$build/leak_check_at_term.o"
 
-export LSAN_OPTIONS="suppressions=$repo/sanitize/lsan.supp:print_suppressions=0"
 # The build runs a program of its own (the picture renderer): it is checked
 # too, with its reports in the build output.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+source "$repo/sanitize/options.sh"
 
 started=$SECONDS
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
