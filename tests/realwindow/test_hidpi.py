@@ -10,11 +10,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from screens import TEXT_BOXES  # noqa: E402
 
 # Room for a 1120 x 760 window and more.
 SCREEN = "1600x1200x24"
 SCALE = 2
-DAY_BOX, MESSAGE_BOX, STATUS_BOX = (0, 0, 200, 60), (24, 280, 400, 380), (430, 240, 560, 350)
 # Qt draws the pictures at 2x by repeating each pixel (measured: every 2 x 2
 # block outside the texts and buttons is of one colour, and equal to the 1x
 # pixel), and a palette picture loses nothing on a 24-bit screen, so the
@@ -125,7 +125,7 @@ class AtScaleTwo(unittest.TestCase):
         self.assertEqual(differing, 0, "first differing (x, y, 2x averaged, 1x): %r" % (first,))
 
     def text_masks(self):
-        masks = [DAY_BOX, MESSAGE_BOX, STATUS_BOX]
+        masks = list(TEXT_BOXES)
         for control in self.one.shot.labels + self.two.shot.labels:
             masks.append((control.x - 2, control.y - 2, control.x + control.width + 2,
                           control.y + control.height + 2))
@@ -145,6 +145,8 @@ class AtScaleTwo(unittest.TestCase):
               % (compared, largest, same, seen), flush=True)
         # Most of the window is picture, not text.
         self.assertGreater(compared, 560 * 380 // 2)
+        # Each picture pixel is repeated into its 2 x 2 block, not smoothed.
+        self.assertEqual(same, seen, "2x2 blocks of more than one colour outside the texts")
         self.assertEqual(differing, 0, "first differing (x, y, 2x averaged, 1x): %r" % (first,))
 
     def test_texts_sit_where_they_sit_at_1x(self):

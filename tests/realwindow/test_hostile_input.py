@@ -7,22 +7,21 @@ import os
 import re
 import subprocess
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from screens import CHOICE_CAPTIONS, HEROINES, GameScreenTest, button_centre, cannot_open  # noqa: E402
 
-COM1_CENTRE = (408 + 129 // 2, 32 + 49 // 2)
-COM2_CENTRE = (408 + 129 // 2, 104 + 49 // 2)
-HEROINES = ("poko1.png", "poko2.png", "poko3.png")
+COM1_CENTRE = button_centre(32)
+COM2_CENTRE = button_centre(104)
 # The first story lines, in the order the first presses show them.
 STEP_1 = "今日から、楽しい高校生活のはじまり！"
 
 
-class HostileInput(unittest.TestCase):
+class HostileInput(GameScreenTest):
 
     def start(self, **options):
-        game = harness.Game(harness.ARGS.program, **options)
+        game = self.game = harness.Game(harness.ARGS.program, **options)
         self.addCleanup(game.stop)
         game.start()
         before = game.snapshot()
@@ -48,15 +47,13 @@ class HostileInput(unittest.TestCase):
             os.mkfifo(path)
 
         game.click(*COM2_CENTRE)
-        # A blocking open would never show the box; the wait is only generous.
-        box = harness.wait_for("the error box", game.error_box, timeout=10)
-        self.assertEqual(len(box.texts), 1, box)
-        self.assertRegex(box.texts[0], r'^Cannot open file "%s/files/poko[123]\.png"\. '
-                         r'It is a named pipe \(FIFO\), not a picture file\.$'
-                         % os.path.realpath(game.folder))
+        # A blocking open would never show the box.
+        box, _ = self.assert_error_box(cannot_open(
+            r"%s/files/poko[123]\.png" % re.escape(os.path.realpath(game.folder)),
+            "It is a named pipe (FIFO), not a picture file."))
         game.close_error_box(box, with_key=True)
         shot = game.snapshot()
-        self.assertEqual([b.name for b in shot.buttons], ["たのしむ", "エンジョイ", "のんきにすごす"])
+        self.assertEqual([b.name for b in shot.buttons], CHOICE_CAPTIONS)
 
         for name in HEROINES:
             os.remove(os.path.join(game.folder, "files", name))
@@ -74,14 +71,12 @@ class HostileInput(unittest.TestCase):
         game = self.start(files=None, folder_prefix=prefix)
         self.press_to_the_first_choice(game)
         game.click(*COM2_CENTRE)
-        box = harness.wait_for("the error box", game.error_box)
         folder = os.path.realpath(game.folder)
         self.assertIn("<u>under &amp; <img src=x.png>", folder)
-        self.assertRegex(box.texts[0], r'^Cannot open file "%s/files/poko[123]\.png"\. '
-                         r'No such file or directory\.$' % re.escape(folder))
+        box, box_window = self.assert_error_box(cannot_open(
+            r"%s/files/poko[123]\.png" % re.escape(folder), "No such file or directory."))
 
         # The box and its OK button lie within the 1024 x 768 screen.
-        box_window = harness.wait_for("the error box's X window", game.error_box_window_id)
         x, y, width, height, _ = harness.window_geometry(box_window)
         self.assertTrue(0 <= x and x + width <= 1024 and 0 <= y and y + height <= 768,
                         (x, y, width, height))
@@ -124,8 +119,8 @@ class HostileInput(unittest.TestCase):
         self.assertEqual(len(game.snapshot().buttons), 3, "two presses reach the first choice")
 
     def test_qt_options_on_the_command_line_have_no_effect(self):
-        game = harness.Game(harness.ARGS.program, files=harness.ARGS.files,
-                            args=["-qwindowtitle", "Hacked", "-reverse", "-style", "windows"])
+        game = self.game = harness.Game(harness.ARGS.program, files=harness.ARGS.files,
+                                        args=["-qwindowtitle", "Hacked", "-reverse", "-style", "windows"])
         self.addCleanup(game.stop)
         # start() finds the window by its caption, "Wenderlow".
         game.start()

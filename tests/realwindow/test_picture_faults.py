@@ -6,26 +6,19 @@ again, and goes on once the pictures are back."""
 import os
 import re
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from screens import (CHOICE_CAPTIONS, HEROINES, GameScreenTest, button_centre,  # noqa: E402
+                     cannot_open)
 
-CHOICE_CAPTIONS = ["たのしむ", "エンジョイ", "のんきにすごす"]
 START_MOODS = ["たのしさ：30", "げんきど：30", "まえむき：30", "ハッピー：30"]
-HEROINES = ("poko1.png", "poko2.png", "poko3.png")
-DAY_BOX, MESSAGE_BOX, STATUS_BOX = (0, 0, 200, 60), (24, 280, 400, 380), (430, 240, 560, 350)
-
-
-def button_centre(top):
-    return 408 + 129 // 2, top + 49 // 2
-
 
 def moods(texts):
     return [texts["Status%d" % i] for i in range(1, 5)]
 
 
-class MissingPictures(unittest.TestCase):
+class MissingPictures(GameScreenTest):
 
     def setUp(self):
         # No files/ folder at all in the working folder.
@@ -67,22 +60,10 @@ class MissingPictures(unittest.TestCase):
         self.assertEqual(moods(texts), START_MOODS)
 
     def press_into_error_box(self, top):
-        game = self.game
-        game.click(*button_centre(top))
-        box = harness.wait_for("the error box", game.error_box)
-        self.assertEqual(box.title, "Project1")
-        self.assertIn(box.role, ("alert", "dialog"))
-        self.assertEqual(len(box.texts), 1, box)
-        folder = os.path.realpath(game.folder)
-        pattern = (r'Cannot open file "%s/files/poko[123]\.png"\. No such file or directory\.'
-                   % re.escape(folder))
-        self.assertRegex(box.texts[0], "^%s$" % pattern)
-        self.assertEqual([name for name, _ in box.buttons], ["OK"])
-
-        box_window = harness.wait_for("the error box's X window", game.error_box_window_id)
-        picture = harness.screenshot_of(box_window)
-        self.assertGreater(harness.red_pixels(picture), 40, "the box shows the critical icon")
-        return box, box_window
+        self.game.click(*button_centre(top))
+        folder = os.path.realpath(self.game.folder)
+        return self.assert_error_box(cannot_open(r"%s/files/poko[123]\.png" % re.escape(folder),
+                                                 "No such file or directory."))
 
     def assert_main_window_ignores_clicks(self, box_window):
         game = self.game
@@ -128,17 +109,7 @@ class MissingPictures(unittest.TestCase):
         self.assertEqual(texts["Day"], "4月第2週")
 
     def assert_screen_shows_a_heroine(self, shot):
-        pictures = [harness.RgbPicture.from_file(os.path.join(harness.ARGS.files, name))
-                    for name in HEROINES]
-        masks = [DAY_BOX, MESSAGE_BOX, STATUS_BOX] + [
-            (400, b.y - 8, 560, b.y + b.height + 8) for b in shot.buttons]
-
-        def shows_one():
-            screen = self.game.screenshot()
-            return any(harness.compare_outside(screen, p, masks)[1] == 0 for p in pictures)
-
-        harness.wait_for("the screen to show one of %s" % ", ".join(HEROINES), shows_one)
-
+        self.assert_screen_shows(HEROINES, shot)
 
 if __name__ == "__main__":
     harness.main()

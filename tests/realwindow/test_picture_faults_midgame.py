@@ -9,15 +9,13 @@ import os
 import re
 import shutil
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from screens import GameScreenTest, cannot_open  # noqa: E402
 
 TOTAL_CLICKS = 92
 TOP_BUTTON = (408 + 129 // 2, 32 + 49 // 2)
-# Where text and buttons may cover the picture, as (x0, y0, x1, y1).
-DAY_BOX, MESSAGE_BOX, STATUS_BOX = (0, 0, 200, 60), (24, 280, 400, 380), (430, 240, 560, 350)
 END_DAY = "??月????"
 # The message label's box in April and from May on, and the area it covers.
 MESSAGE_BOX_APRIL = (32, 288, 353, 65)
@@ -32,7 +30,7 @@ def changes(before, after):
                                                                  len(after.controls))])
 
 
-class PictureFaultsMidGame(unittest.TestCase):
+class PictureFaultsMidGame(GameScreenTest):
 
     def setUp(self):
         self.game = harness.Game(harness.ARGS.program, harness.ARGS.files)
@@ -80,30 +78,9 @@ class PictureFaultsMidGame(unittest.TestCase):
     def put_back(self, name):
         shutil.copyfile(os.path.join(harness.ARGS.files, name), os.path.join(self.files, name))
 
-    def masks(self, shot):
-        boxes = [DAY_BOX, MESSAGE_BOX, STATUS_BOX]
-        for control in shot.labels:
-            boxes.append((control.x - 2, control.y - 2, control.x + control.width + 2,
-                          control.y + control.height + 2))
-        for button in shot.buttons:
-            boxes.append((400, button.y - 8, 560, button.y + button.height + 8))
-        return boxes
-
     def assert_screen_shows(self, name, shot):
-        picture = harness.RgbPicture.from_file(os.path.join(harness.ARGS.files, name))
-        outcome = {}
-
-        def shows_it():
-            outcome["result"] = harness.compare_outside(self.game.settled_screenshot(), picture,
-                                                        self.masks(shot))
-            return outcome["result"][1] == 0
-
-        try:
-            harness.wait_for("the screen to show %s" % name, shows_it, timeout=15)
-        except harness.HarnessError:
-            compared, differing, _, first = outcome["result"]
-            self.fail("%d of %d pixels differ from %s, first (x, y, shown, expected) %r"
-                      % (differing, compared, name, first))
+        # Only the named picture counts here, however alike another one is.
+        self.assertEqual(self.wait_for_picture(name, shot)[1], [name])
 
     # -- a press that fails
 
@@ -128,20 +105,10 @@ class PictureFaultsMidGame(unittest.TestCase):
         self.failed += 1
         where = "click %d (%s %s)" % (self.clicks, name, "missing" if reason is None else "damaged")
 
-        box = harness.wait_for("the error box at %s" % where, game.error_box)
-        self.assertEqual(box.title, "Project1", where)
-        self.assertIn(box.role, ("alert", "dialog"), where)
-        self.assertEqual(len(box.texts), 1, "%s: %r" % (where, box))
-        prefix = 'Cannot open file "%s". ' % os.path.join(self.files, name)
-        if reason is None:
-            self.assertEqual(box.texts[0], prefix + "No such file or directory.", where)
-        else:
-            self.assertRegex(box.texts[0], "^%s%s$" % (re.escape(prefix), reason), where)
+        box, box_window = self.assert_error_box(
+            cannot_open(re.escape(os.path.join(self.files, name)), reason or "No such file or directory."),
+            where)
         print("%s: %s" % (where, box.texts[0]), flush=True)
-        self.assertEqual([label for label, _ in box.buttons], ["OK"], where)
-        box_window = harness.wait_for("the error box's X window", game.error_box_window_id)
-        self.assertGreater(harness.red_pixels(harness.screenshot_of(box_window)), 40,
-                           "%s: the box shows the critical icon" % where)
 
         # Behind the box the window takes no click: not on the button, not
         # on the picture.
@@ -230,8 +197,8 @@ class PictureFaultsMidGame(unittest.TestCase):
         self.play_until(81)
         self.damage("angel.png")
         # Half the file ends inside its picture data.
-        self.failing_press("angel.png", re.escape("The file is damaged: its IDAT chunk runs past the end "
-                                                  "of the file."), close_with="Return")
+        self.failing_press("angel.png", "The file is damaged: its IDAT chunk runs past the end "
+                                        "of the file.", close_with="Return")
         self.put_back("angel.png")
         shot = self.press()
         self.assertIsNone(self.game.error_box())

@@ -5,14 +5,12 @@ back from the accessibility tree, and the pictures from the screen."""
 
 import os
 import sys
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from screens import BUTTON_TOPS, CHOICE_CAPTIONS, HEROINES, GameScreenTest, masks  # noqa: E402
 
 TOTAL_CLICKS = 92
-BUTTON_TOPS = (32, 104, 176)
-CHOICE_CAPTIONS = ["たのしむ", "エンジョイ", "のんきにすごす"]
 OSHIMAI_CAPTIONS = ["おしまい"] * 3
 
 # The week label, from the click that changes it on.
@@ -21,13 +19,6 @@ DAY_CHANGES = {1: "4月第1週", 8: "4月第2週", 15: "4月第3週", 22: "4月�
 # Pictures a story step loads, by the click that plays it.
 STORY_PICTURES = {31: "poko4.png", 80: "blank.png", 82: "angel.png", 86: "blank.png",
                   87: "poko5.png", 92: "end.png"}
-HEROINES = ("poko1.png", "poko2.png", "poko3.png")
-
-# Where text and buttons may cover the picture, as (x0, y0, x1, y1).
-DAY_BOX = (0, 0, 200, 60)
-MESSAGE_BOX = (24, 280, 400, 380)   # holds the message at top 288 and at 312
-STATUS_BOX = (430, 240, 560, 350)
-ALL_BUTTONS_BOX = (400, 24, 560, 240)
 
 # The pictures are 8-bit palette PNGs shown on a 24-bit screen.  Each palette
 # entry holds 8 bits a channel, so it reaches the screen without loss; on Xvfb
@@ -71,14 +62,12 @@ def moods(texts):
     return values
 
 
-class PlayThrough(unittest.TestCase):
+class PlayThrough(GameScreenTest):
 
     def setUp(self):
         self.game = harness.Game(harness.ARGS.program, harness.ARGS.files)
         self.addCleanup(self.game.stop)
         self.game.start()
-        self.pictures = {name: harness.RgbPicture.from_file(os.path.join(harness.ARGS.files, name))
-                         for name in set(STORY_PICTURES.values()) | set(HEROINES)}
 
     def test_plays_through_by_keyboard(self):
         self.play(by_keyboard=True)
@@ -202,56 +191,18 @@ class PlayThrough(unittest.TestCase):
         if 31 <= n <= 38:
             self.assertEqual(now, [1, 1, 1, 1], where)
 
-    def masks(self, shot, all_buttons=False):
-        boxes = [DAY_BOX, MESSAGE_BOX, STATUS_BOX]
-        for control in shot.labels:
-            boxes.append((control.x - 2, control.y - 2, control.x + control.width + 2,
-                          control.y + control.height + 2))
-        if all_buttons:
-            boxes.append(ALL_BUTTONS_BOX)
-        else:
-            for button in shot.buttons:
-                boxes.append((400, button.y - 8, 560, button.y + button.height + 8))
-        return boxes
-
-    def wait_for_picture(self, names, shot, timeout=15):
-        """Waits for the screen to show one of the pictures around the text
-        and the buttons; returns (screen, the names it matches, what differed
-        from the first of them when none matched)."""
-        names = [names] if isinstance(names, str) else list(names)
-        outcome = {}
-
-        def probe():
-            screen = self.game.settled_screenshot()
-            outcome["screen"], outcome["matching"] = screen, []
-            for name in names:
-                compared, differing, _, first = harness.compare_outside(
-                    screen, self.pictures[name], self.masks(shot), TOLERANCE)
-                if not differing:
-                    outcome["matching"].append(name)
-                elif name == names[0]:
-                    outcome["differing"] = ("%d of %d pixels differ from %s, first (x, y, shown, "
-                                            "expected) %r" % (differing, compared, name, first))
-            return bool(outcome["matching"])
-
-        try:
-            harness.wait_for("the screen to show %s" % " or ".join(names), probe, timeout)
-        except harness.HarnessError:
-            return outcome["screen"], [], outcome.get("differing")
-        return outcome["screen"], outcome["matching"], None
-
     def check_picture(self, n, kind, shot, before_screen, where):
         """Checks the picture a click shows; returns (screen, picture loaded)."""
         if n in STORY_PICTURES:
             name = STORY_PICTURES[n]
-            screen, matching, differing = self.wait_for_picture(name, shot)
+            screen, matching, differing = self.wait_for_picture(name, shot, TOLERANCE)
             self.assertEqual(matching, [name], "%s: the screen is not %s: %s"
                              % (where, name, differing))
             return screen, name
         if kind == "activity":
             # One of the three heroine pictures, drawn at random (the ones
             # that look alike cannot be told apart).
-            screen, matching, differing = self.wait_for_picture(HEROINES, shot)
+            screen, matching, differing = self.wait_for_picture(HEROINES, shot, TOLERANCE)
             self.assertTrue(matching, "%s: the screen shows none of %s: %s"
                             % (where, ", ".join(HEROINES), differing))
             return screen, "|".join(matching)
@@ -260,7 +211,7 @@ class PlayThrough(unittest.TestCase):
             return screen, None
         # Every other click leaves the picture as it was.
         compared, differing, largest, first = harness.compare_outside(
-            screen, before_screen, self.masks(shot, all_buttons=True), 0)
+            screen, before_screen, masks(shot, all_buttons=True), 0)
         self.assertEqual(differing, 0, "%s: the picture changed (%d of %d pixels, first %r)"
                          % (where, differing, compared, first))
         return screen, None

@@ -37,7 +37,6 @@ class StartScreen(unittest.TestCase):
         self.game.start()
 
     def click_title(self, x=100, y=100, repeat=1):
-        before = self.game.snapshot()
         self.game.click(x, y, repeat=repeat)
         return self.game.wait_until("つぎへ to appear after the title click",
                                     lambda shot: buttons(shot) == [("つぎへ", COM1)])

@@ -1,0 +1,111 @@
+"""What the real-window tests know about the game's screen: where texts and
+buttons may cover the picture, whether the screen shows a given picture, and
+what the error box must look like.  Test cases derive from GameScreenTest."""
+
+import functools
+import os
+import re
+import unittest
+
+import harness
+
+BUTTON_TOPS = (32, 104, 176)
+CHOICE_CAPTIONS = ["たのしむ", "エンジョイ", "のんきにすごす"]
+HEROINES = ("poko1.png", "poko2.png", "poko3.png")
+
+# Where text and buttons may cover the picture, as (x0, y0, x1, y1).
+DAY_BOX = (0, 0, 200, 60)
+MESSAGE_BOX = (24, 280, 400, 380)   # holds the message at top 288 and at 312
+STATUS_BOX = (430, 240, 560, 350)
+TEXT_BOXES = [DAY_BOX, MESSAGE_BOX, STATUS_BOX]
+ALL_BUTTONS_BOX = (400, 24, 560, 240)
+
+# The error box of a program run as build/Project1.
+BOX_TITLE = "Project1"
+
+
+def button_centre(top):
+    """Client coordinates of the middle of the button at top."""
+    return 408 + 129 // 2, top + 49 // 2
+
+
+def masks(shot, all_buttons=False):
+    """The boxes that text and buttons may cover in the snapshot's screen:
+    the three text areas, every label with a 2-pixel margin, and the shown
+    buttons (or wherever any button may stand)."""
+    boxes = list(TEXT_BOXES)
+    for control in shot.labels:
+        boxes.append((control.x - 2, control.y - 2, control.x + control.width + 2,
+                      control.y + control.height + 2))
+    if all_buttons:
+        boxes.append(ALL_BUTTONS_BOX)
+    else:
+        for button in shot.buttons:
+            boxes.append((400, button.y - 8, 560, button.y + button.height + 8))
+    return boxes
+
+
+@functools.lru_cache(maxsize=None)
+def picture(name):
+    """A picture of the game's files/ folder, read once."""
+    return harness.RgbPicture.from_file(os.path.join(harness.ARGS.files, name))
+
+
+class GameScreenTest(unittest.TestCase):
+    """A test case of a running game, in self.game."""
+
+    game = None
+
+    def wait_for_picture(self, names, shot, tolerance=0, timeout=15):
+        """Waits for the screen to show one of the pictures around the text
+        and the buttons; returns (screen, the names it matches, what differed
+        from the first of them when none matched)."""
+        names = [names] if isinstance(names, str) else list(names)
+        pictures = {name: picture(name) for name in names}
+        outcome = {}
+
+        def probe():
+            screen = self.game.settled_screenshot()
+            outcome["screen"], outcome["matching"] = screen, []
+            for name in names:
+                compared, differing, _, first = harness.compare_outside(
+                    screen, pictures[name], masks(shot), tolerance)
+                if not differing:
+                    outcome["matching"].append(name)
+                elif name == names[0]:
+                    outcome["differing"] = ("%d of %d pixels differ from %s, first (x, y, shown, "
+                                            "expected) %r" % (differing, compared, name, first))
+            return bool(outcome["matching"])
+
+        try:
+            harness.wait_for("the screen to show %s" % " or ".join(names), probe, timeout)
+        except harness.HarnessError:
+            return outcome["screen"], [], outcome.get("differing")
+        return outcome["screen"], outcome["matching"], None
+
+    def assert_screen_shows(self, names, shot, where=""):
+        """The screen shows the picture, or one of the pictures, names."""
+        _, matching, differing = self.wait_for_picture(names, shot)
+        self.assertTrue(matching, "%s the screen shows none of %s: %s" % (where, names, differing))
+
+    def assert_error_box(self, pattern, where=""):
+        """Waits for the error box and checks it: the program's name as its
+        title, one text matching the regular expression pattern whole, one OK
+        button and the critical icon.  Returns the box and its X window."""
+        game = self.game
+        box = harness.wait_for("the error box %s" % where, game.error_box)
+        self.assertEqual(box.title, BOX_TITLE, where)
+        self.assertIn(box.role, ("alert", "dialog"), where)
+        self.assertEqual(len(box.texts), 1, "%s %r" % (where, box))
+        self.assertRegex(box.texts[0], "^(?:%s)$" % pattern, where)
+        self.assertEqual([label for label, _ in box.buttons], ["OK"], where)
+        box_window = harness.wait_for("the error box's X window", game.error_box_window_id)
+        self.assertGreater(harness.red_pixels(harness.screenshot_of(box_window)), 40,
+                           "%s the box shows the critical icon" % where)
+        return box, box_window
+
+
+def cannot_open(path, reason):
+    """The pattern of the box's text for path (a pattern itself) and reason
+    (plain text)."""
+    return r'Cannot open file "%s"\. %s' % (path, re.escape(reason))
