@@ -197,7 +197,21 @@ class WindowManager:
             self.process = _spawn(["openbox", "--sm-disable"], env=env,
                                   stdout=log, stderr=subprocess.STDOUT)
         wait_for("openbox to manage the screen", self._managing, timeout)
+        self._wait_until_a_window_is_managed(timeout)
         return self
+
+    def _wait_until_a_window_is_managed(self, timeout):
+        # openbox names its check window before it has read its theme and
+        # fonts; a window mapped meanwhile waits unmanaged, as long as a
+        # fontconfig rescan takes.  Ready means: a window mapped now gets a
+        # frame.
+        with _ProbeWindow() as probe:
+            def framed():
+                self._managing()
+                return (frame_extents(probe.window_id) is not None
+                        and window_geometry(probe.window_id)[4])
+            wait_for("openbox to frame a new window (it may be rescanning a stale system "
+                     "font cache: sudo fc-cache --system-only)", framed, timeout)
 
     def _managing(self):
         if self.process.poll() is not None:
@@ -280,6 +294,44 @@ class _XClientMessage:
             self.x.XFlush(display)
         finally:
             self.x.XCloseDisplay(display)
+
+
+class _ProbeWindow:
+    """A bare top-level window, mapped for as long as the with block runs."""
+
+    def __init__(self):
+        import ctypes
+        import ctypes.util
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        self.x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [
+            ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint,
+            ctypes.c_ulong, ctypes.c_ulong]
+        for name in ("XMapWindow", "XDestroyWindow"):
+            getattr(self.x, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = None
+        self.window_id = None
+
+    def __enter__(self):
+        self.display = self.x.XOpenDisplay(os.environ["DISPLAY"].encode())
+        if not self.display:
+            raise HarnessError("cannot open display %s" % os.environ["DISPLAY"])
+        root = self.x.XDefaultRootWindow(self.display)
+        self.window_id = self.x.XCreateSimpleWindow(self.display, root, 0, 0, 64, 64, 0, 0, 0)
+        self.x.XMapWindow(self.display, self.window_id)
+        self.x.XFlush(self.display)
+        return self
+
+    def __exit__(self, *exc):
+        self.x.XDestroyWindow(self.display, self.window_id)
+        self.x.XCloseDisplay(self.display)
+        return False
 
 
 def send_wm_message(window_id, message_type, *data):
@@ -420,8 +472,11 @@ class Snapshot:
 class Game:
     """One running Project1 in a fresh working folder."""
 
-    def __init__(self, program, files=None, copy_files=True, env=None):
+    def __init__(self, program, files=None, copy_files=True, env=None, cwd=None):
         self.program = program
+        # Where the program starts, left as it is; by default the fresh
+        # folder that also holds its log (and files/, when given).
+        self.cwd = cwd
         self.files = files
         self.copy_files = copy_files
         self.env = dict(env or {})
@@ -446,7 +501,7 @@ class Game:
         env.update(self.env)
         self.log_path = os.path.join(self.folder, "program.log")
         with open(self.log_path, "w") as log:
-            self.process = _spawn([self.program], cwd=self.folder, env=env,
+            self.process = _spawn([self.program], cwd=self.cwd or self.folder, env=env,
                                   stdout=log, stderr=subprocess.STDOUT)
         self.window_id = wait_for("the Wenderlow window", self._main_window_id, timeout)
         self.app = wait_for("the program on the accessibility bus", self._find_app, timeout)
