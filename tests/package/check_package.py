@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Checks the built Debian package of the game: what Debian's own tools say
-of it, what it installs where, and that apt can install it here.
+of it, what it installs where, and that apt can install it here; and that
+cmake --install lays out the same files under another prefix.
 
     /usr/bin/python3 tests/package/check_package.py --deb build-package/wenderlow_1.0_amd64.deb \
-        --version 1.0 --source . --art build/art [unittest names]
+        --version 1.0 --source . --art build/art --build build [unittest names]
 """
 
 import argparse
@@ -65,6 +66,8 @@ class Unpacked(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        if not os.path.isfile(ARGS.deb):
+            raise AssertionError("no package %s: build it with make package" % ARGS.deb)
         cls.root = tempfile.mkdtemp(prefix="wenderlow-deb-")
         subprocess.run(["dpkg-deb", "-x", ARGS.deb, cls.root], check=True)
 
@@ -205,6 +208,31 @@ class Apt(unittest.TestCase):
                          done.stdout)
 
 
+class CMakeInstall(unittest.TestCase):
+    """cmake --install alone, as other distributions build the game."""
+
+    def test_lays_out_the_same_files_under_any_prefix(self):
+        root = tempfile.mkdtemp(prefix="wenderlow-destdir-")
+        self.addCleanup(shutil.rmtree, root, True)
+        prefix = "/opt/wenderlow-%d" % os.getpid()
+        done = subprocess.run(["cmake", "--install", ARGS.build, "--prefix", prefix],
+                              env=dict(os.environ, DESTDIR=root), stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout)
+        found = sorted(os.path.relpath(os.path.join(folder, name), root + prefix)
+                       for folder, _, names in os.walk(root) for name in names)
+        # What debhelper adds (changelog, Debian's copyright, compression) aside,
+        # the package's files, with games/ and share/ below the prefix.
+        expected = sorted(
+            path[len("usr/"):].replace(".6.gz", ".6") for path in EXPECTED_FILES
+            if path not in ("usr/share/doc/wenderlow/changelog.gz",
+                            "usr/share/doc/wenderlow/copyright"))
+        self.assertEqual(found, expected)
+        entry = read_desktop_entry(os.path.join(root + prefix, DESKTOP[len("usr/"):]))
+        self.assertEqual(entry["Exec"], prefix + "/games/wenderlow")
+        self.assertEqual(entry["Path"], prefix + "/share/games/wenderlow")
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__)
@@ -212,9 +240,8 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--art", required=True, help="the build's rendered pictures")
+    parser.add_argument("--build", required=True, help="the CMake build tree")
     ARGS, rest = parser.parse_known_args()
-    if not os.path.isfile(ARGS.deb):
-        parser.error("no package %s: build it with make package" % ARGS.deb)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
