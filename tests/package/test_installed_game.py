@@ -5,6 +5,7 @@ Exec and Path moved into that root.
 
     /usr/bin/python3 tests/package/test_installed_game.py --deb build-package/wenderlow_1.0_amd64.deb \
         --art build/art [unittest names]
+or, where the package is installed, with --root / in place of --deb.
 """
 
 import argparse
@@ -37,8 +38,11 @@ class InstalledGame(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.root = tempfile.mkdtemp(prefix="wenderlow-root-")
-        subprocess.run(["dpkg-deb", "-x", ARGS.deb, cls.root], check=True)
+        if ARGS.root:
+            cls.root, cls.unpacked = ARGS.root, False
+        else:
+            cls.root, cls.unpacked = tempfile.mkdtemp(prefix="wenderlow-root-"), True
+            subprocess.run(["dpkg-deb", "-x", ARGS.deb, cls.root], check=True)
         entry = read_desktop_entry(os.path.join(cls.root, DESKTOP))
         # Exec is a command line; the field codes (%f, %U...) stand for files
         # to open, and the game takes none.
@@ -51,7 +55,8 @@ class InstalledGame(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        shutil.rmtree(cls.root, ignore_errors=True)
+        if cls.unpacked:
+            shutil.rmtree(cls.root, ignore_errors=True)
         shutil.rmtree(cls.empty_folder, ignore_errors=True)
 
     def start(self, cwd):
@@ -106,10 +111,12 @@ class InstalledGame(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--deb", required=True)
+    parser.add_argument("--deb")
+    parser.add_argument("--root", help="a root where the package is installed already, such "
+                                       "as /, to check instead of unpacking --deb")
     parser.add_argument("--art", required=True, help="the build's rendered pictures")
     ARGS, rest = parser.parse_known_args()
-    if not os.path.isfile(ARGS.deb):
+    if not ARGS.root and not (ARGS.deb and os.path.isfile(ARGS.deb)):
         parser.error("no package %s: build it with make package" % ARGS.deb)
     harness.run_inside_own_session_bus()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
