@@ -12,7 +12,7 @@ run_packages=(
     fonts-morisawa-bizud-gothic
 )
 package_packages=(
-    debhelper dpkg-dev
+    build-essential debhelper dpkg-dev
 )
 test_packages=(
     qt6-qpa-plugins
