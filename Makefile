@@ -37,9 +37,12 @@ test:
 
 # $(PACKAGE_DIR)/wenderlow_<version>_<arch>.deb, built by debhelper in
 # $(PACKAGE_DIR)/tree. `scripts/install-deps.sh package` installs what it needs.
+# As dpkg-buildpackage would, tell debhelper that debian/control asks for no
+# root (Rules-Requires-Root): the files get root as owner without fakeroot.
 package:
 	dpkg-checkbuilddeps
-	DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" PACKAGE_DIR=$(PACKAGE_DIR) debian/rules binary
+	DEB_RULES_REQUIRES_ROOT=no DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" \
+	    PACKAGE_DIR=$(PACKAGE_DIR) debian/rules binary
 
 # Figures measured side by side in one run, from a Release build.
 bench:
