@@ -169,10 +169,20 @@ class Display:
                 stdout=log, stderr=subprocess.STDOUT)
 
         def bus_answers():
-            return subprocess.run(
-                ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+            if self.bus_launcher.poll() is not None:
+                raise HarnessError("at-spi-bus-launcher ended (exit %s)"
+                                   % self.bus_launcher.returncode)
+            # Asked by name, the session bus would start a second launcher
+            # of its own (D-Bus activation) while ours is still starting; the
+            # two then race for the name, and the program and the test can
+            # end up on different accessibility buses.  Ask the bus who owns
+            # the name instead, which starts nothing, and wait for ours.
+            owner = subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                 "string:org.a11y.Bus"],
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+            return owner[-2:] == ["uint32", str(self.bus_launcher.pid)]
 
         wait_for("the accessibility bus", bus_answers, timeout=20)
 
