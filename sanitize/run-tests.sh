@@ -46,16 +46,16 @@ export UBSAN_OPTIONS="$UBSAN_OPTIONS:log_path=$reports/report"
 started=$SECONDS
 status=0
 # The in-process suite (every test not named real_window_*) and the
-# real-window play-through; the other real-window tests, and the package's
-# (built by debhelper, not by this tree), stay out of this tree to keep its
-# run short.
+# real-window play-through; the other real-window tests, and the install and
+# package checks (debhelper builds the package, not this tree), stay out of
+# this tree to keep its run short.
 all=$(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p')
 playthrough=real_window_plays_through_by_keyboard_and_mouse
 if ! grep -q -x "$playthrough" <<<"$all"; then
     echo "no test $playthrough any more: tell sanitize/run-tests.sh its new name" >&2
     exit 1
 fi
-names="$(grep -E -v '^(real_window_|package_|installed_game_)' <<<"$all" || true) $playthrough"
+names="$(grep -E -v '^(real_window_|package_|install)' <<<"$all" || true) $playthrough"
 chosen="^($(echo $names | tr ' ' '|'))\$"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$chosen" || status=$?
 echo "sanitizer tests ran in $((SECONDS - started)) s"
