@@ -203,6 +203,10 @@ class WindowManager:
     def start(self, timeout=20):
         # A config folder of our own: nothing in the user's home reaches it.
         env = dict(os.environ, XDG_CONFIG_HOME=self.log_dir, HOME=self.log_dir)
+        # An openbox that ran here before leaves the root naming its check
+        # window, and X hands the next openbox the same window ids: the
+        # stale name would pass for the new manager before it manages.
+        x_tool("xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK", check=False)
         with open(os.path.join(self.log_dir, "openbox.log"), "w") as log:
             self.process = _spawn(["openbox", "--sm-disable"], env=env,
                                   stdout=log, stderr=subprocess.STDOUT)
@@ -215,13 +219,20 @@ class WindowManager:
         # fonts; a window mapped meanwhile waits unmanaged, as long as a
         # fontconfig rescan takes.  Ready means: a window mapped now gets a
         # frame.
-        with _ProbeWindow() as probe:
-            def framed():
-                self._managing()
-                return (frame_extents(probe.window_id) is not None
-                        and window_geometry(probe.window_id)[4])
-            wait_for("openbox to frame a new window (it may be rescanning a stale system "
-                     "font cache: sudo fc-cache --system-only)", framed, timeout)
+        # A probe mapped in the moment before openbox took the screen over
+        # is never framed, so each probe gets a short while, then the next.
+        def framed():
+            with _ProbeWindow() as probe:
+                try:
+                    return wait_for("a frame", lambda: self._managing() and (
+                        frame_extents(probe.window_id) is not None
+                        and window_geometry(probe.window_id)[4]), timeout=2)
+                except HarnessError as error:
+                    if "openbox ended" in str(error):
+                        raise
+                    return False
+        wait_for("openbox to frame a new window (it may be rescanning a stale system "
+                 "font cache: sudo fc-cache --system-only)", framed, timeout)
 
     def _managing(self):
         if self.process.poll() is not None:
