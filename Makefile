@@ -1,39 +1,55 @@
-# make run   installs what is missing, builds, and plays the game.
-# make test  installs what is missing, builds, and runs the whole suite.
+# make run      installs what building and playing need, builds the game, plays it.
+# make test     installs what the tests need, builds, and runs the whole suite.
+# make, make build   only configure and build; make package builds the .deb.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
+PACKAGE_DIR ?= build-package
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all configure build run test package bench clean
 
 all: build
 
-deps:
-	@scripts/install-deps.sh
-
-configure: deps
+configure:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The pictures are looked up in files/ below the working folder: play from here.
-run: build
+run:
+	@scripts/need-display.sh
+	@scripts/install-deps.sh run
+	$(MAKE) configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target Project1
 	$(BUILD_DIR)/Project1
 
-# The whole suite; then the in-process suite and the real-window play-through
-# again, built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan), and a minute of fuzzing picture loading (build-fuzz). Any
-# sanitizer report or fuzzer crash fails the run.
-test: build
+# The whole suite, the package's checks among it; then the in-process suite
+# and the real-window play-through again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan), and a minute of fuzzing picture
+# loading (build-fuzz). Any sanitizer report or fuzzer crash fails the run.
+test:
+	@scripts/install-deps.sh test
+	$(MAKE) build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) sanitize/run-tests.sh
 	JOBS=$(JOBS) fuzz/run-fuzz.sh
 
+# $(PACKAGE_DIR)/wenderlow_<version>_<arch>.deb, built by debhelper in
+# $(PACKAGE_DIR)/tree. `scripts/install-deps.sh package` installs what it needs.
+# As dpkg-buildpackage would, tell debhelper that debian/control asks for no
+# root (Rules-Requires-Root): the files get root as owner without fakeroot.
+package:
+	dpkg-checkbuilddeps
+	DEB_RULES_REQUIRES_ROOT=no DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" \
+	    PACKAGE_DIR=$(PACKAGE_DIR) debian/rules binary
+
 # Figures measured side by side in one run, from a Release build.
-bench: deps
+bench:
+	@scripts/install-deps.sh test
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build build-release -j $(JOBS) --target run-bench
 
 clean:
 	rm -rf $(BUILD_DIR) build-*
+	if command -v dh >/dev/null; then debian/rules clean; fi

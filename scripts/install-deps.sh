@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, playing and testing need, when
-# any is missing. Through sudo when not root.
+# Installs the Debian packages that a task needs, when any is missing, through
+# sudo when not root:
+#   scripts/install-deps.sh run       building and playing the game
+#   scripts/install-deps.sh package   that, and building its Debian package
+#   scripts/install-deps.sh test      that, and everything the test suite uses
 set -euo pipefail
 
-packages=(
+run_packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libpng-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libpng-dev
     fonts-morisawa-bizud-gothic
+)
+package_packages=(
+    build-essential debhelper dpkg-dev
+)
+test_packages=(
+    qt6-qpa-plugins
     xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox libx11-dev
     dbus at-spi2-core python3-pyatspi
     orca speech-dispatcher espeak-ng
     clang-14 libclang-rt-14-dev llvm-14
+    lintian desktop-file-utils appstream fakeroot debootstrap
 )
+
+case "${1:-test}" in
+    run) packages=("${run_packages[@]}") ;;
+    package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 run|package|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -21,7 +38,22 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# sudo drops most of the environment, DEBIAN_FRONTEND with it: hand it over
+# as an argument so that debconf does not look for a terminal to ask on.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "Installing needs root: run this as root, or install sudo and add yourself to its group." >&2
+        exit 1
+    fi
+    as_root=(sudo "${as_root[@]}")
+fi
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Packages that add fonts after fontconfig's own trigger has run (the Type1
+# folder of fonts-urw-base35) leave its system cache stale. A normal user
+# cannot rewrite that cache, so every program started with a fresh HOME would
+# rescan those folders; rebuild it now, as root.
+if command -v fc-cache >/dev/null; then
+    "${as_root[@]}" fc-cache --system-only
+fi

@@ -169,10 +169,20 @@ class Display:
                 stdout=log, stderr=subprocess.STDOUT)
 
         def bus_answers():
-            return subprocess.run(
-                ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+            if self.bus_launcher.poll() is not None:
+                raise HarnessError("at-spi-bus-launcher ended (exit %s)"
+                                   % self.bus_launcher.returncode)
+            # Asked by name, the session bus would start a second launcher
+            # of its own (D-Bus activation) while ours is still starting; the
+            # two then race for the name, and the program and the test can
+            # end up on different accessibility buses.  Ask the bus who owns
+            # the name instead, which starts nothing, and wait for ours.
+            owner = subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                 "string:org.a11y.Bus"],
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+            return owner[-2:] == ["uint32", str(self.bus_launcher.pid)]
 
         wait_for("the accessibility bus", bus_answers, timeout=20)
 
@@ -193,11 +203,36 @@ class WindowManager:
     def start(self, timeout=20):
         # A config folder of our own: nothing in the user's home reaches it.
         env = dict(os.environ, XDG_CONFIG_HOME=self.log_dir, HOME=self.log_dir)
+        # An openbox that ran here before leaves the root naming its check
+        # window, and X hands the next openbox the same window ids: the
+        # stale name would pass for the new manager before it manages.
+        x_tool("xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK", check=False)
         with open(os.path.join(self.log_dir, "openbox.log"), "w") as log:
             self.process = _spawn(["openbox", "--sm-disable"], env=env,
                                   stdout=log, stderr=subprocess.STDOUT)
         wait_for("openbox to manage the screen", self._managing, timeout)
+        self._wait_until_a_window_is_managed(timeout)
         return self
+
+    def _wait_until_a_window_is_managed(self, timeout):
+        # openbox names its check window before it has read its theme and
+        # fonts; a window mapped meanwhile waits unmanaged, as long as a
+        # fontconfig rescan takes.  Ready means: a window mapped now gets a
+        # frame.
+        # A probe mapped in the moment before openbox took the screen over
+        # is never framed, so each probe gets a short while, then the next.
+        def framed():
+            with _ProbeWindow() as probe:
+                try:
+                    return wait_for("a frame", lambda: self._managing() and (
+                        frame_extents(probe.window_id) is not None
+                        and window_geometry(probe.window_id)[4]), timeout=2)
+                except HarnessError as error:
+                    if "openbox ended" in str(error):
+                        raise
+                    return False
+        wait_for("openbox to frame a new window (it may be rescanning a stale system "
+                 "font cache: sudo fc-cache --system-only)", framed, timeout)
 
     def _managing(self):
         if self.process.poll() is not None:
@@ -280,6 +315,44 @@ class _XClientMessage:
             self.x.XFlush(display)
         finally:
             self.x.XCloseDisplay(display)
+
+
+class _ProbeWindow:
+    """A bare top-level window, mapped for as long as the with block runs."""
+
+    def __init__(self):
+        import ctypes
+        import ctypes.util
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        self.x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [
+            ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint,
+            ctypes.c_ulong, ctypes.c_ulong]
+        for name in ("XMapWindow", "XDestroyWindow"):
+            getattr(self.x, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = None
+        self.window_id = None
+
+    def __enter__(self):
+        self.display = self.x.XOpenDisplay(os.environ["DISPLAY"].encode())
+        if not self.display:
+            raise HarnessError("cannot open display %s" % os.environ["DISPLAY"])
+        root = self.x.XDefaultRootWindow(self.display)
+        self.window_id = self.x.XCreateSimpleWindow(self.display, root, 0, 0, 64, 64, 0, 0, 0)
+        self.x.XMapWindow(self.display, self.window_id)
+        self.x.XFlush(self.display)
+        return self
+
+    def __exit__(self, *exc):
+        self.x.XDestroyWindow(self.display, self.window_id)
+        self.x.XCloseDisplay(self.display)
+        return False
 
 
 def send_wm_message(window_id, message_type, *data):
@@ -421,10 +494,13 @@ class Game:
     """One running Project1 in a fresh working folder."""
 
     def __init__(self, program, files=None, copy_files=True, env=None, args=(),
-                 folder_prefix="wenderlow-game-"):
+                 folder_prefix="wenderlow-game-", cwd=None):
         self.program = program
         self.args = list(args)
         self.folder_prefix = folder_prefix
+        # Where the program starts, left as it is; by default the fresh
+        # folder that also holds its log (and files/, when given).
+        self.cwd = cwd
         self.files = files
         self.copy_files = copy_files
         self.env = dict(env or {})
@@ -449,7 +525,7 @@ class Game:
         env.update(self.env)
         self.log_path = os.path.join(self.folder, "program.log")
         with open(self.log_path, "w") as log:
-            self.process = _spawn([self.program] + self.args, cwd=self.folder, env=env,
+            self.process = _spawn([self.program] + self.args, cwd=self.cwd or self.folder, env=env,
                                   stdout=log, stderr=subprocess.STDOUT)
         self.window_id = wait_for("the Wenderlow window", self._main_window_id, timeout)
         self.app = wait_for("the program on the accessibility bus", self._find_app, timeout)
