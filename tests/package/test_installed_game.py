@@ -105,7 +105,7 @@ class InstalledGame(unittest.TestCase):
         # The running file's name up to its first dot.
         self.assertEqual(box.title, "wenderlow")
         self.assertRegex(box.texts[0], r'^Cannot open file "%s/files/poko[123]\.png"\. '
-                         r'No such file or directory$' % re.escape(os.path.realpath(self.empty_folder)))
+                         r'No such file or directory\.$' % re.escape(os.path.realpath(self.empty_folder)))
 
 
 def main():
