@@ -7,6 +7,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libpng-dev
     fonts-morisawa-bizud-gothic
+    python3-fonttools
     xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox libx11-dev
     dbus at-spi2-core python3-pyatspi
     orca speech-dispatcher espeak-ng

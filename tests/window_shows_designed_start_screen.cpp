@@ -111,7 +111,7 @@ private slots:
             QCOMPARE(widget->font().bold(), bold);
             QCOMPARE(widget->font().families().value(0), QStringLiteral("Tahoma"));
             // The embedded font stands in for every glyph Tahoma lacks.
-            QVERIFY(widget->font().families().contains(QStringLiteral("BIZ UDPGothic")));
+            QVERIFY(widget->font().families().contains(QStringLiteral("Wenderlow Gothic")));
             QVERIFY(QFontMetrics(widget->font()).inFont(QChar(0x9031))); // 週
         }
         if (auto* label = qobject_cast<Label*>(widget)) {
@@ -129,7 +129,8 @@ private slots:
     {
         Game game;
         QFontInfo info(game.form->Message->font());
-        QCOMPARE(info.family(), QStringLiteral("BIZ UDPGothic"));
+        // Not the full font under its own name, which the system may also have.
+        QCOMPARE(info.family(), QStringLiteral("Wenderlow Gothic"));
         QCOMPARE(QFontInfo(game.form->Day->font()).bold(), true);
     }
 
