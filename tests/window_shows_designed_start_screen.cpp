@@ -176,8 +176,14 @@ private slots:
         const QImage start = form.Image1->picture();
         QVERIFY(!start.isNull());
         QCOMPARE(start.size(), QSize(560, 380));
-        QCOMPARE(start.format(), QImage::Format_Indexed8);
-        QCOMPARE(form.Title->picture().format(), QImage::Format_Indexed8);
+        // Embedded with a palette to keep the program small, shown in the
+        // form that paints fastest, with the same pixels.
+        for (const auto& [image, resource] : {std::pair{form.Image1, "start.png"}, std::pair{form.Title, "title.png"}}) {
+            const QImage embedded(QStringLiteral(":/pictures/") + QLatin1String(resource));
+            QCOMPARE(embedded.format(), QImage::Format_Indexed8);
+            QCOMPARE(image->picture().format(), QImage::Format_RGB32);
+            QCOMPARE(image->picture(), embedded.convertToFormat(QImage::Format_RGB32));
+        }
         // Each picture tells a screen reader what it shows.
         for (Image* picture : {form.Title, form.Image1}) {
             const QString description = picture->picture().text(QStringLiteral("Description"));
