@@ -40,14 +40,19 @@ void loadEmbeddedFont(const QString& path)
 // Japanese font, and what that lacks from the system's fonts.
 QFont designedFont(int pixelHeight, bool bold)
 {
-    [[maybe_unused]] static const bool fontsLoaded = [] {
+    // Asked for a family it does not have, Qt first has fontconfig sort every
+    // font as a stand-in for it, about a tenth of the start-up's work; so
+    // Tahoma is named only where it is installed.
+    static const QStringList families = [] {
         loadEmbeddedFont(QStringLiteral(":/fonts/WenderlowGothic-Regular.ttf"));
         loadEmbeddedFont(QStringLiteral(":/fonts/WenderlowGothic-Bold.ttf"));
-        return true;
+        const QString tahoma = QStringLiteral("Tahoma");
+        return QFontDatabase::families().contains(tahoma) ? QStringList{tahoma, embeddedFamily}
+                                                          : QStringList{embeddedFamily};
     }();
 
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), embeddedFamily});
+    font.setFamilies(families);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;

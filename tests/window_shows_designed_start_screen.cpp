@@ -6,6 +6,7 @@
 #include "support/GameFixture.h"
 
 #include <QAccessible>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QResizeEvent>
 #include <QTest>
@@ -109,9 +110,12 @@ private slots:
         if (pixelSize > 0) {
             QCOMPARE(widget->font().pixelSize(), pixelSize);
             QCOMPARE(widget->font().bold(), bold);
-            QCOMPARE(widget->font().families().value(0), QStringLiteral("Tahoma"));
-            // The embedded font stands in for every glyph Tahoma lacks.
-            QVERIFY(widget->font().families().contains(QStringLiteral("Wenderlow Gothic")));
+            // Tahoma first where it is installed; the embedded font stands in
+            // for every glyph Tahoma lacks.
+            const QStringList families = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
+                ? QStringList{QStringLiteral("Tahoma"), QStringLiteral("Wenderlow Gothic")}
+                : QStringList{QStringLiteral("Wenderlow Gothic")};
+            QCOMPARE(widget->font().families(), families);
             QVERIFY(QFontMetrics(widget->font()).inFont(QChar(0x9031))); // 週
         }
         if (auto* label = qobject_cast<Label*>(widget)) {
