@@ -5,30 +5,16 @@
 //
 //   check_free_areas <picture.png>...
 
+#include "TextOverPictures.h"
+
 #include <QImage>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-bool isFree(int x, int y)
-{
-    return x >= 400 || y >= 280 || (x >= 10 && x <= 150 && y >= 10 && y <= 48);
-}
-
-double luminance(QRgb c)
-{
-    auto lin = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
-}
-
-} // namespace
+using text_over_pictures::inTextArea;
+using text_over_pictures::luminance;
 
 int main(int argc, char **argv)
 {
@@ -52,7 +38,7 @@ int main(int argc, char **argv)
             if (luminance(ref) < 0.5)
                 ++darkRows;
             for (int x = 0; x < img.width(); ++x) {
-                if (!isFree(x, y))
+                if (!inTextArea(x, y))
                     continue;
                 const QRgb c = img.pixel(x, y);
                 const int d = std::max({std::abs(qRed(c) - qRed(ref)), std::abs(qGreen(c) - qGreen(ref)),

@@ -1,12 +1,15 @@
 // Click latency: from a button press on the real window to the window
-// repainted, for a story step that only sets text, a story step that loads a
-// picture, and an activity. In process, on Qt's offscreen platform; the paint
-// is forced with a synchronous repaint of the whole window.
+// repainted, and the repaint alone, for the click on the title picture, a
+// story step that only sets text, a story step that loads a picture, and an
+// activity. In process, on Qt's
+// offscreen platform; the paint is forced with a synchronous repaint of the
+// whole window.
 //
 //   click_latency [presses of each kind]     (run from the folder holding files/)
 
 #include "bench.h"
 
+#include "game/StoryScript.h"
 #include "platform/Image.h"
 #include "platform/PushButton.h"
 #include "shell/Unit1.h"
@@ -23,10 +26,18 @@ namespace {
 
 constexpr double frameMs = 1000.0 / 60.0;
 
-// Story steps by what a press on them does (see game/StoryScript.h).
-const std::vector<int> textSteps = {1,  2,  3,  4,  6,  7,  8,  9,  11, 12, 13, 14, 16, 17, 18, 19, 20,
-                                    23, 24, 25, 26, 27, 28, 31, 33, 34, 35, 38, 39, 40, 41};
-const std::vector<int> pictureSteps = {22, 30, 32, 36, 37, 42};
+// The story steps whose press shows a line, with a picture or without; the
+// ones that open a choice do something else.
+std::vector<int> storySteps(bool withPicture)
+{
+    std::vector<int> steps;
+    for (int step = 1; step <= storyscript::stepCount; ++step) {
+        const storyscript::Row& row = storyscript::script[step - 1];
+        if (row.opens == storyscript::Opens::Nothing && (row.picture != nullptr) == withPicture)
+            steps.push_back(step);
+    }
+    return steps;
+}
 
 void click(QWidget* control)
 {
@@ -36,11 +47,12 @@ void click(QWidget* control)
 struct Kind
 {
     const char* name;
-    // Puts the window in the state before the press; returns the button to press.
-    std::function<PushButton*(TForm1&, int)> prepare;
+    // Puts the window in the state before the press; returns the control to press.
+    std::function<QWidget*(TForm1&, int)> prepare;
     // Whether the press did what that kind of press does.
     std::function<bool(const TForm1&, int, qint64)> didItsWork;
     std::vector<double> ms;
+    std::vector<double> repaintMs;
 };
 
 PushButton* storyAt(TForm1& form, int step)
@@ -82,14 +94,33 @@ int main(int argc, char* argv[])
         return 1;
     click(form.Title);
 
+    const std::vector<int> textSteps = storySteps(false);
+    const std::vector<int> pictureSteps = storySteps(true);
+    if (textSteps.empty() || pictureSteps.empty()) {
+        std::fprintf(stderr, "click_latency: the story has no steps of one kind\n");
+        return 1;
+    }
     std::vector<Kind> kinds = {
+        {"title click",
+         [](TForm1& f, int) {
+             // The start screen as the window opens: the title over the
+             // embedded start picture.
+             f.scene = 0;
+             f.Image1->setPicture(QImage(QStringLiteral(":/pictures/start.png")));
+             for (QWidget* button : {f.Com1, f.Com2, f.Com3})
+                 button->hide();
+             f.Title->show();
+             return f.Title;
+         },
+         [](const TForm1& f, int, qint64) { return f.scene == 1 && !f.Title->isVisible(); },
+         {}},
         {"story step setting text",
-         [](TForm1& f, int i) { return storyAt(f, textSteps[i % textSteps.size()]); },
-         [](const TForm1& f, int i, qint64) { return f.sinkou == textSteps[i % textSteps.size()] + 1; },
+         [&](TForm1& f, int i) { return storyAt(f, textSteps[i % textSteps.size()]); },
+         [&](const TForm1& f, int i, qint64) { return f.sinkou == textSteps[i % textSteps.size()] + 1; },
          {}},
         {"story step loading a picture",
-         [](TForm1& f, int i) { return storyAt(f, pictureSteps[i % pictureSteps.size()]); },
-         [](const TForm1& f, int i, qint64 before) {
+         [&](TForm1& f, int i) { return storyAt(f, pictureSteps[i % pictureSteps.size()]); },
+         [&](const TForm1& f, int i, qint64 before) {
              return f.sinkou == pictureSteps[i % pictureSteps.size()] + 1 && f.Image1->picture().cacheKey() != before;
          },
          {}},
@@ -107,7 +138,7 @@ int main(int argc, char* argv[])
     // The kinds take turns, so that drift on the machine touches each alike.
     for (int i = 0; i < warmUp + presses; ++i) {
         for (Kind& kind : kinds) {
-            PushButton* button = kind.prepare(form, i);
+            QWidget* control = kind.prepare(form, i);
             // The preparation's own repaint is not part of the press.
             form.repaint();
             QApplication::processEvents();
@@ -115,16 +146,19 @@ int main(int argc, char* argv[])
 
             QElapsedTimer timer;
             timer.start();
-            click(button);
+            click(control);
+            const qint64 clicked = timer.nsecsElapsed();
             form.repaint();
-            const double ms = timer.nsecsElapsed() / 1e6;
+            const qint64 repainted = timer.nsecsElapsed();
 
             if (!kind.didItsWork(form, i, pictureBefore)) {
                 std::fprintf(stderr, "click_latency: a press of kind \"%s\" did not do its work\n", kind.name);
                 return 1;
             }
-            if (i >= warmUp)
-                kind.ms.push_back(ms);
+            if (i >= warmUp) {
+                kind.ms.push_back(repainted / 1e6);
+                kind.repaintMs.push_back((repainted - clicked) / 1e6);
+            }
         }
     }
 
@@ -134,12 +168,15 @@ int main(int argc, char* argv[])
         const double median = bench::median(kind.ms);
         const double p99 = bench::percentile(kind.ms, 99);
         const double max = *std::max_element(kind.ms.begin(), kind.ms.end());
-        std::printf("  %-30s median %.3f ms (%.3f frame)  p99 %.3f ms (%.3f frame)  max %.3f ms\n", kind.name,
-                    median, median / frameMs, p99, p99 / frameMs, max);
+        const double repaintMedian = bench::median(kind.repaintMs);
+        const double repaintP99 = bench::percentile(kind.repaintMs, 99);
+        std::printf("  %-30s press to repainted: median %.3f ms (%.3f frame)  p99 %.3f ms (%.3f frame)  "
+                    "max %.3f ms\n  %-30s repaint alone:      median %.3f ms  p99 %.3f ms\n",
+                    kind.name, median, median / frameMs, p99, p99 / frameMs, max, "", repaintMedian, repaintP99);
         bench::result(std::string("click median, ") + kind.name, median, 2.0, "ms", 3);
         bench::result(std::string("click p99, ") + kind.name, p99, 8.0, "ms", 3);
-        bench::info(std::string("click median / frame, ") + kind.name, median / frameMs, "frame", 3);
-        bench::info(std::string("click p99 / frame, ") + kind.name, p99 / frameMs, "frame", 3);
+        bench::result(std::string("repaint median, ") + kind.name, repaintMedian, 0.6, "ms", 3);
+        bench::result(std::string("repaint p99, ") + kind.name, repaintP99, 2.0, "ms", 3);
     }
     return 0;
 }

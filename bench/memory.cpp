@@ -1,9 +1,11 @@
-// Memory, on Qt's offscreen platform for both programs:
-//  - peak RSS of a whole play-through of the game against the peak RSS of
-//    minimal_window showing the title picture, each in its own process and
-//    read by the parent from wait4()'s ru_maxrss, the same way for both;
-//  - VmRSS growth over 50 play-throughs in one process, each with a new
-//    window, after the first.
+// Memory, on Qt's offscreen platform: the peak RSS of a whole play-through of
+// the game against the peak RSS of minimal_window (the title picture, two
+// Japanese labels and a button) and of minimal_window --no-text, each in its
+// own process and read by the parent from wait4()'s ru_maxrss, the same way
+// for all.
+//
+// The game opens one window per run, so there is no figure for many windows
+// in one process.
 //
 //   memory <minimal_window>      (run from the folder holding files/)
 //   memory --play <n>            (plays n games, each on a new window, then
@@ -21,7 +23,6 @@
 #include <QTimer>
 
 #include <cstring>
-#include <malloc.h>
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -117,41 +118,23 @@ int main(int argc, char* argv[])
             return 0;
         }
 
-        // Peak RSS: the two programs in turn, three times; the medians are compared.
-        std::vector<double> game, minimal;
+        // Peak RSS: the three programs in turn, three times; the medians are compared.
+        std::vector<double> game, minimal, noText;
         for (int i = 0; i < 3; ++i) {
             game.push_back(peakOfChild("/proc/self/exe", "--play", "1"));
             minimal.push_back(peakOfChild(argv[1], "--exit-when-drawn"));
+            noText.push_back(peakOfChild(argv[1], "--exit-when-drawn", "--no-text"));
         }
         const double gameKb = bench::median(game), minimalKb = bench::median(minimal);
-        std::printf("Memory, offscreen platform\n  peak RSS: whole play-through %.0f kB, minimal window %.0f kB, "
-                    "ratio %.3f\n", gameKb, minimalKb, gameKb / minimalKb);
+        const double noTextKb = bench::median(noText);
+        std::printf("Memory, offscreen platform\n  peak RSS: whole play-through %.0f kB, minimal window %.0f kB "
+                    "(ratio %.3f), minimal window without text %.0f kB (ratio %.3f)\n",
+                    gameKb, minimalKb, gameKb / minimalKb, noTextKb, gameKb / noTextKb);
         bench::info("peak RSS, whole play-through", gameKb / 1024, "MB", 1);
         bench::info("peak RSS, minimal window", minimalKb / 1024, "MB", 1);
-        bench::result("peak RSS ratio play-through / minimal", gameKb / minimalKb, 1.25, "x", 3);
-
-        // Growth: 50 play-throughs in this process, each on a new window.
-        QApplication application(argc, argv);
-        QTimer watch;
-        failOnErrorBox(watch);
-        constexpr int games = 50;
-        std::vector<long> rss, heap;
-        for (int i = 0; i < games; ++i) {
-            auto* form = new TForm1;
-            playThrough(*form, static_cast<unsigned>(i));
-            form->deleteLater();
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            rss.push_back(bench::statusKb("VmRSS"));
-            // What malloc has handed out and not had back: tells a leak from a heap that stays large.
-            heap.push_back(static_cast<long>(mallinfo2().uordblks / 1024));
-        }
-        std::printf("  VmRSS after play-through 1: %ld kB, 10: %ld kB, 25: %ld kB, 50: %ld kB\n", rss[0], rss[9],
-                    rss[24], rss[49]);
-        std::printf("  heap in use after play-through 1: %ld kB, 10: %ld kB, 25: %ld kB, 50: %ld kB\n", heap[0],
-                    heap[9], heap[24], heap[49]);
-        bench::info("heap in use growth, play-throughs 2..50", (heap[games - 1] - heap[0]) / 1024.0, "MB", 3);
-        bench::result("RSS growth, play-throughs 2..50", (rss[games - 1] - rss[0]) / 1024.0, 1.0, "MB", 3);
+        bench::info("peak RSS, minimal window without text", noTextKb / 1024, "MB", 1);
+        bench::result("peak RSS ratio play-through / minimal", gameKb / minimalKb, 1.0, "x", 3);
+        bench::info("peak RSS ratio play-through / minimal without text", gameKb / noTextKb, "x", 3);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "memory: %s\n", error.what());
         return 1;

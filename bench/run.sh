@@ -27,6 +27,14 @@ run() {
     [ "$status" -eq 0 ] || failed+=("$name (exit status $status)")
 }
 
+program_size() {
+    local bytes
+    bytes=$(stat -c %s "$game") || return 1
+    echo "Program size: $game, $bytes bytes"
+    awk -v b="$bytes" 'BEGIN { printf "RESULT|program size|%.2f MB|<= 5.00 MB|%s\n", b / 1e6, b <= 5e6 ? "PASS" : "MISS" }'
+}
+
+run size program_size
 run start-up "$bin/startup" "$game" "$bin/minimal_window" "$title" "$PWD"
 run click-latency "$bin/click_latency"
 run memory "$bin/memory" "$bin/minimal_window"

@@ -1,5 +1,7 @@
 // Start-up: the time from process start to the title picture on screen, for
-// the game and for minimal_window, launched in turns under one Xvfb.
+// the game, for minimal_window (picture, two Japanese labels and a button)
+// and for minimal_window --no-text (the picture alone), launched in turns
+// under one Xvfb.
 //
 // "On screen" is read back from the X server, not reported by the program:
 // the window is found by its _NET_WM_PID, and it counts as drawn once the
@@ -8,6 +10,8 @@
 //   startup <game> <minimal> <title.png> <working folder> [launches of each]
 
 #include "bench.h"
+
+#include "art/TextOverPictures.h"
 
 #include <QImage>
 
@@ -35,7 +39,8 @@ struct Probe
 
 // One point in each cell of a 4 × 3 grid over the picture, where the cell
 // has one: an opaque colour that neither the window background, nor an
-// unpainted window, nor the mostly white picture's white shows.
+// unpainted window, nor the mostly white picture's white shows, outside the
+// areas where the minimal window draws its labels and button.
 std::vector<Probe> chooseProbes(const QImage& picture)
 {
     const auto distinctive = [](QRgb c) {
@@ -49,7 +54,7 @@ std::vector<Probe> chooseProbes(const QImage& picture)
         bool found = false;
         for (int y = top; y < top + h && !found; ++y) {
             for (int x = left; x < left + w && !found; ++x) {
-                if (distinctive(picture.pixel(x, y))) {
+                if (!text_over_pictures::inTextArea(x, y) && distinctive(picture.pixel(x, y))) {
                     probes.push_back({x, y, picture.pixel(x, y) & 0xFFFFFFu});
                     found = true;
                 }
@@ -158,8 +163,8 @@ bool showsProbes(Display* display, Window window, const std::vector<Probe>& prob
 }
 
 // Milliseconds from fork to the title picture on screen; the program is then ended.
-double launch(const Xvfb& x, const char* program, const char* folder, const std::vector<Probe>& probes,
-              int width, int height)
+double launch(const Xvfb& x, const char* program, const char* argument, const char* folder,
+              const std::vector<Probe>& probes, int width, int height)
 {
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
@@ -168,7 +173,7 @@ double launch(const Xvfb& x, const char* program, const char* folder, const std:
             _exit(126);
         setenv("DISPLAY", x.name.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        execl(program, program, static_cast<char*>(nullptr));
+        execl(program, program, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     Window window = 0;
@@ -215,25 +220,31 @@ int main(int argc, char* argv[])
                     "(after one unmeasured warm-up launch each)\n",
                     x.name.c_str(), probes.size(), launches);
 
-        const auto run = [&](const char* program) {
-            return launch(x, program, argv[4], probes, title.width(), title.height());
+        const auto run = [&](const char* program, const char* argument = nullptr) {
+            return launch(x, program, argument, argv[4], probes, title.width(), title.height());
         };
         run(argv[1]);
         run(argv[2]);
-        std::vector<double> game, minimal;
+        run(argv[2], "--no-text");
+        std::vector<double> game, minimal, noText;
         for (int i = 0; i < launches; ++i) {
             game.push_back(run(argv[1]));
             minimal.push_back(run(argv[2]));
-            std::printf("  launch %2d: game %7.1f ms   minimal %7.1f ms\n", i + 1, game.back(), minimal.back());
+            noText.push_back(run(argv[2], "--no-text"));
+            std::printf("  launch %2d: game %7.1f ms   minimal %7.1f ms   no text %7.1f ms\n", i + 1, game.back(),
+                        minimal.back(), noText.back());
             std::fflush(stdout);
         }
         const double gameMedian = bench::median(game);
         const double minimalMedian = bench::median(minimal);
-        std::printf("  median: game %.1f ms, minimal %.1f ms, ratio %.3f\n", gameMedian, minimalMedian,
-                    gameMedian / minimalMedian);
+        const double noTextMedian = bench::median(noText);
+        std::printf("  median: game %.1f ms, minimal %.1f ms (ratio %.3f), no text %.1f ms (ratio %.3f)\n",
+                    gameMedian, minimalMedian, gameMedian / minimalMedian, noTextMedian, gameMedian / noTextMedian);
         bench::info("start-up median, game", gameMedian, "ms", 1);
         bench::info("start-up median, minimal window", minimalMedian, "ms", 1);
-        bench::result("start-up ratio game / minimal", gameMedian / minimalMedian, 1.15, "x", 3);
+        bench::info("start-up median, minimal window without text", noTextMedian, "ms", 1);
+        bench::result("start-up ratio game / minimal", gameMedian / minimalMedian, 1.0, "x", 3);
+        bench::info("start-up ratio game / minimal without text", gameMedian / noTextMedian, "x", 3);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup: %s\n", error.what());
         return 1;

@@ -82,13 +82,16 @@ void Image::click()
 
 void Image::setPicture(const QImage& picture)
 {
-    m_picture = picture;
+    // Converted once here into the form the raster painter draws straight
+    // from memory: an 8-bit palette picture, as the embedded ones are, costs
+    // about fifteen times as much on every paint.
+    const bool opaque = !picture.hasAlphaChannel();
+    m_picture = picture.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     // What the picture shows, for screen readers; kept in the file itself.
     setAccessibleDescription(picture.text(QStringLiteral("Description")));
     // A picture that covers the whole control hides what lies beneath it, so
     // Qt need not paint that.
-    setAttribute(Qt::WA_OpaquePaintEvent,
-                 !picture.hasAlphaChannel() && QRect(QPoint(0, 0), picture.size()).contains(rect()));
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque && QRect(QPoint(0, 0), picture.size()).contains(rect()));
     update();
 }
 

@@ -10,6 +10,7 @@ run_packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libpng-dev
     fonts-morisawa-bizud-gothic
+    python3-fonttools
 )
 package_packages=(
     build-essential debhelper dpkg-dev

@@ -18,6 +18,10 @@ namespace {
 const QColor clBtnFace(0xF0, 0xF0, 0xF0);
 const QColor clWindowText(0x00, 0x00, 0x00);
 
+// BIZ UDPGothic cut down to the game's characters at build time; as a
+// modified version of the font it goes by a name of its own.
+const QString embeddedFamily = QStringLiteral("Wenderlow Gothic");
+
 void loadEmbeddedFont(const QString& path)
 {
     // The fonts are stored uncompressed, so Qt and FreeType read them where
@@ -27,22 +31,28 @@ void loadEmbeddedFont(const QString& path)
         ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size())
         : resource.uncompressedData();
     // Every Japanese glyph depends on it: a build that lost it must not play.
-    if (QFontDatabase::addApplicationFontFromData(data) < 0)
-        qFatal("the embedded font %s could not be registered", qPrintable(path));
+    const int id = QFontDatabase::addApplicationFontFromData(data);
+    if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(embeddedFamily))
+        qFatal("the embedded font %s could not be registered as %s", qPrintable(path), qPrintable(embeddedFamily));
 }
 
 // Tahoma where it exists; every glyph it lacks comes from the embedded
-// Japanese font.
+// Japanese font, and what that lacks from the system's fonts.
 QFont designedFont(int pixelHeight, bool bold)
 {
-    [[maybe_unused]] static const bool fontsLoaded = [] {
-        loadEmbeddedFont(QStringLiteral(":/fonts/BIZUDPGothic-Regular.ttf"));
-        loadEmbeddedFont(QStringLiteral(":/fonts/BIZUDPGothic-Bold.ttf"));
-        return true;
+    // Asked for a family it does not have, Qt first has fontconfig sort every
+    // font as a stand-in for it, about a tenth of the start-up's work; so
+    // Tahoma is named only where it is installed.
+    static const QStringList families = [] {
+        loadEmbeddedFont(QStringLiteral(":/fonts/WenderlowGothic-Regular.ttf"));
+        loadEmbeddedFont(QStringLiteral(":/fonts/WenderlowGothic-Bold.ttf"));
+        const QString tahoma = QStringLiteral("Tahoma");
+        return QFontDatabase::families().contains(tahoma) ? QStringList{tahoma, embeddedFamily}
+                                                          : QStringList{embeddedFamily};
     }();
 
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("BIZ UDPGothic")});
+    font.setFamilies(families);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;

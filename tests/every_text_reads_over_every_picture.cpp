@@ -1,6 +1,7 @@
 // Every text stays readable over every picture it can stand on: the label
 // colour against the picture pixels under each text box, WCAG AA (4.5:1)
 // over at least 99% of those pixels.
+#include "art/TextOverPictures.h"
 #include "game/ActivityTables.h"
 #include "game/DespairTable.h"
 #include "game/SceneTexts.h"
@@ -14,26 +15,7 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <cmath>
-
 namespace {
-
-double channel(double c)
-{
-    c /= 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(QColor color)
-{
-    return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) + 0.0722 * channel(color.blue());
-}
-
-double contrast(QColor a, QColor b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QStringList messageTexts()
 {
@@ -122,7 +104,7 @@ private slots:
                 qint64 readable = 0;
                 for (int y = covered.top(); y <= covered.bottom(); ++y) {
                     for (int x = covered.left(); x <= covered.right(); ++x) {
-                        const double ratio = contrast(ink, image.pixelColor(x, y));
+                        const double ratio = text_over_pictures::contrast(ink.rgb(), image.pixel(x, y));
                         lowest = std::min(lowest, ratio);
                         if (ratio >= 4.5)
                             ++readable;

@@ -6,6 +6,7 @@
 #include "support/GameFixture.h"
 
 #include <QAccessible>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QResizeEvent>
 #include <QTest>
@@ -109,9 +110,12 @@ private slots:
         if (pixelSize > 0) {
             QCOMPARE(widget->font().pixelSize(), pixelSize);
             QCOMPARE(widget->font().bold(), bold);
-            QCOMPARE(widget->font().families().value(0), QStringLiteral("Tahoma"));
-            // The embedded font stands in for every glyph Tahoma lacks.
-            QVERIFY(widget->font().families().contains(QStringLiteral("BIZ UDPGothic")));
+            // Tahoma first where it is installed; the embedded font stands in
+            // for every glyph Tahoma lacks.
+            const QStringList families = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
+                ? QStringList{QStringLiteral("Tahoma"), QStringLiteral("Wenderlow Gothic")}
+                : QStringList{QStringLiteral("Wenderlow Gothic")};
+            QCOMPARE(widget->font().families(), families);
             QVERIFY(QFontMetrics(widget->font()).inFont(QChar(0x9031))); // 週
         }
         if (auto* label = qobject_cast<Label*>(widget)) {
@@ -129,7 +133,8 @@ private slots:
     {
         Game game;
         QFontInfo info(game.form->Message->font());
-        QCOMPARE(info.family(), QStringLiteral("BIZ UDPGothic"));
+        // Not the full font under its own name, which the system may also have.
+        QCOMPARE(info.family(), QStringLiteral("Wenderlow Gothic"));
         QCOMPARE(QFontInfo(game.form->Day->font()).bold(), true);
     }
 
@@ -175,8 +180,14 @@ private slots:
         const QImage start = form.Image1->picture();
         QVERIFY(!start.isNull());
         QCOMPARE(start.size(), QSize(560, 380));
-        QCOMPARE(start.format(), QImage::Format_Indexed8);
-        QCOMPARE(form.Title->picture().format(), QImage::Format_Indexed8);
+        // Embedded with a palette to keep the program small, shown in the
+        // form that paints fastest, with the same pixels.
+        for (const auto& [image, resource] : {std::pair{form.Image1, "start.png"}, std::pair{form.Title, "title.png"}}) {
+            const QImage embedded(QStringLiteral(":/pictures/") + QLatin1String(resource));
+            QCOMPARE(embedded.format(), QImage::Format_Indexed8);
+            QCOMPARE(image->picture().format(), QImage::Format_RGB32);
+            QCOMPARE(image->picture(), embedded.convertToFormat(QImage::Format_RGB32));
+        }
         // Each picture tells a screen reader what it shows.
         for (Image* picture : {form.Title, form.Image1}) {
             const QString description = picture->picture().text(QStringLiteral("Description"));
