@@ -8,6 +8,7 @@
 //   click_latency [presses of each kind]     (run from the folder holding files/)
 
 #include "bench.h"
+#include "press.h"
 
 #include "game/StoryScript.h"
 #include "platform/Image.h"
@@ -37,11 +38,6 @@ std::vector<int> storySteps(bool withPicture)
             steps.push_back(step);
     }
     return steps;
-}
-
-void click(QWidget* control)
-{
-    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
 }
 
 struct Kind
@@ -92,7 +88,7 @@ int main(int argc, char* argv[])
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
-    click(form.Title);
+    bench::click(form.Title);
 
     const std::vector<int> textSteps = storySteps(false);
     const std::vector<int> pictureSteps = storySteps(true);
@@ -146,7 +142,7 @@ int main(int argc, char* argv[])
 
             QElapsedTimer timer;
             timer.start();
-            click(control);
+            bench::click(control);
             const qint64 clicked = timer.nsecsElapsed();
             form.repaint();
             const qint64 repainted = timer.nsecsElapsed();

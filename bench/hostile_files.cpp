@@ -7,6 +7,7 @@
 //   hostile_files --run <case> <folder>   one run, used by the above
 
 #include "bench.h"
+#include "press.h"
 
 #include "platform/Image.h"
 #include "platform/PushButton.h"
@@ -59,14 +60,14 @@ int runOne(int argc, char* argv[], const std::string& which, const QString& fold
         return 2;
     TForm1 form;
     form.show();
-    QTest::mouseClick(form.Title, Qt::LeftButton, {}, form.Title->rect().center());
+    bench::click(form.Title);
     form.Koudoustart();
     QApplication::processEvents();
 
     BoxCloser closer;
     application.installEventFilter(&closer);
     closer.clock.start();
-    QTest::mouseClick(form.Com2, Qt::LeftButton, {}, form.Com2->rect().center());
+    bench::click(form.Com2);
     const double handlerMs = double(closer.clock.nsecsElapsed()) / 1e6;
     const bool expectBox = which != cases[0];
     if (expectBox != (closer.shownMs >= 0)) {

@@ -12,6 +12,7 @@
 //                                 exits: the peak child, and a handle for profilers)
 
 #include "bench.h"
+#include "press.h"
 
 #include "platform/Image.h"
 #include "platform/PushButton.h"
@@ -30,11 +31,6 @@
 
 namespace {
 
-void click(QWidget* control)
-{
-    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
-}
-
 // Title, then any visible button until none is left, painting after every
 // press as the screen would. Returns the number of presses.
 int playThrough(TForm1& form, unsigned seed)
@@ -42,7 +38,7 @@ int playThrough(TForm1& form, unsigned seed)
     std::mt19937 player(seed);
     form.show();
     QApplication::processEvents();
-    click(form.Title);
+    bench::click(form.Title);
     form.repaint();
     int presses = 0;
     for (; presses < 200; ++presses) {
@@ -53,7 +49,7 @@ int playThrough(TForm1& form, unsigned seed)
         }
         if (visible.empty())
             break;
-        click(visible[std::uniform_int_distribution<std::size_t>(0, visible.size() - 1)(player)]);
+        bench::click(visible[std::uniform_int_distribution<std::size_t>(0, visible.size() - 1)(player)]);
         form.repaint();
         QApplication::processEvents();
     }

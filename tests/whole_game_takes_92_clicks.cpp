@@ -47,9 +47,6 @@ class WholeGameTakes92Clicks : public QObject
     {
         std::mt19937 player(seed ^ 0x5eedu);
         Record record;
-        const auto click = [](QWidget* control) {
-            QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
-        };
         click(form.Title);
         record.clicks = 1;
         while (record.clicks < 200) {

@@ -42,9 +42,14 @@ Game::Game()
     form->show();
 }
 
-void Game::click(QWidget* control) const
+void click(QWidget* control)
 {
     QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+}
+
+void Game::click(QWidget* control) const
+{
+    ::click(control);
 }
 
 void Game::clickTitle() const

@@ -11,6 +11,9 @@
 
 class PushButton;
 
+// A left click in the middle of a control, as the player makes it.
+void click(QWidget* control);
+
 // A working folder of the tests' own, holding a copy of the game's pictures
 // in files/, made the process's working folder while it lives.
 class PlayFolder
