@@ -91,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.close();
 
     h.image->setPicture(h.known);
+    // As the control holds it: converted once, into the form that paints fastest.
+    const QImage pictureBefore = h.image->picture();
     const QString descriptionBefore = h.image->accessibleDescription();
 
     // Nothing may reach the player's terminal, whatever the bytes.
@@ -121,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string after = message.substr(at + path.size());
         if (after.find_first_not_of("\"'. :") == std::string::npos)
             broken("the error gives no reason", "message: " + message);
-        if (h.image->picture() != h.known)
+        if (h.image->picture() != pictureBefore)
             broken("a failed load changed the picture", "message: " + message);
         if (h.image->accessibleDescription() != descriptionBefore)
             broken("a failed load changed the picture's description", "message: " + message);
