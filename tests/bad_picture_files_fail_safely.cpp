@@ -13,9 +13,11 @@
 
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -169,6 +171,13 @@ private slots:
         QTest::addColumn<QString>("seed");
         QTest::addColumn<bool>("atStory");
         QTest::addColumn<QString>("reason");
+        // A device this user may not open gives the system's reason; some
+        // machines keep /dev/zero to root.
+        const int zero = ::open("/dev/zero", O_RDONLY | O_NONBLOCK);
+        const QByteArray deviceReason = zero >= 0 ? QByteArray("It is a character device, not a picture file.")
+                                                  : QByteArray(std::strerror(errno)) + '.';
+        if (zero >= 0)
+            ::close(zero);
         // The reason that follows the path, whole.
         const struct {
             const char* name;
@@ -182,7 +191,7 @@ private slots:
             {"unreadable", Fault::Unreadable, "", "Permission denied."},
             {"FIFO", Fault::Fifo, "", "It is a named pipe (FIFO), not a picture file."},
             {"socket", Fault::Socket, "", "It is a socket, not a picture file."},
-            {"symlink to /dev/zero", Fault::DeviceLink, "", "It is a character device, not a picture file."},
+            {"symlink to /dev/zero", Fault::DeviceLink, "", deviceReason.constData()},
             {"sparse 1 GiB file", Fault::Sparse, "",
              "The file holds 1073741824 bytes, more than the 33554432 bytes (32 MiB) a picture file may have."},
             {"one byte over the bound", Fault::OverBound, "",
