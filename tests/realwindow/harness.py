@@ -84,6 +84,16 @@ def wait_for(what, probe, timeout=20.0, interval=0.05):
         time.sleep(interval)
 
 
+def _read_log(path):
+    """What a helper program has written to its log so far, or "" when there
+    is none yet."""
+    try:
+        with open(path, errors="replace") as handle:
+            return handle.read()
+    except OSError:
+        return ""
+
+
 def _die_with_us():
     # Should the test itself be killed (a CTest timeout), the servers and the
     # game it started go too instead of holding a display.
@@ -247,11 +257,7 @@ class WindowManager:
         return "Openbox" in name
 
     def log(self):
-        try:
-            with open(os.path.join(self.log_dir, "openbox.log"), errors="replace") as handle:
-                return handle.read()
-        except OSError:
-            return ""
+        return _read_log(os.path.join(self.log_dir, "openbox.log"))
 
     def stop(self):
         _stop(self.process)
@@ -563,11 +569,7 @@ class Game:
         return False
 
     def log(self):
-        try:
-            with open(self.log_path, errors="replace") as handle:
-                return handle.read()
-        except OSError:
-            return ""
+        return _read_log(self.log_path)
 
     def assert_running(self):
         if self.process.poll() is not None:
@@ -1047,11 +1049,7 @@ class ScreenReader:
             raise HarnessError("%s; Orca said: %r" % (error, self.said(since))) from None
 
     def output(self):
-        try:
-            with open(os.path.join(self.home, "orca.out"), errors="replace") as handle:
-                return handle.read()
-        except OSError:
-            return ""
+        return _read_log(os.path.join(self.home, "orca.out"))
 
     def _speech_dispatcher_pid(self):
         path = os.path.join(self.home, "runtime", "speech-dispatcher", "pid",
