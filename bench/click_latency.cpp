@@ -11,8 +11,6 @@
 #include "press.h"
 
 #include "game/StoryScript.h"
-#include "platform/Image.h"
-#include "platform/PushButton.h"
 #include "shell/Unit1.h"
 
 #include <QApplication>
@@ -44,7 +42,7 @@ struct Kind
 {
     const char* name;
     // Puts the window in the state before the press; returns the control to press.
-    std::function<QWidget*(TForm1&, int)> prepare;
+    std::function<Control*(TForm1&, int)> prepare;
     // Whether the press did what that kind of press does.
     std::function<bool(const TForm1&, int, qint64)> didItsWork;
     std::vector<double> ms;
@@ -86,7 +84,7 @@ int main(int argc, char* argv[])
 
     TForm1 form;
     form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
+    if (!QTest::qWaitForWindowExposed(nativeWindow(form)))
         return 1;
     bench::click(form.Title);
 
@@ -98,12 +96,12 @@ int main(int argc, char* argv[])
     }
     std::vector<Kind> kinds = {
         {"title click",
-         [](TForm1& f, int) {
+         [](TForm1& f, int) -> Control* {
              // The start screen as the window opens: the title over the
              // embedded start picture.
              f.scene = 0;
-             f.Image1->setPicture(QImage(QStringLiteral(":/pictures/start.png")));
-             for (QWidget* button : {f.Com1, f.Com2, f.Com3})
+             f.Image1->setPicture(embeddedPicture("start"));
+             for (PushButton* button : {f.Com1, f.Com2, f.Com3})
                  button->hide();
              f.Title->show();
              return f.Title;
@@ -111,40 +109,40 @@ int main(int argc, char* argv[])
          [](const TForm1& f, int, qint64) { return f.scene == 1 && !f.Title->isVisible(); },
          {}},
         {"story step setting text",
-         [&](TForm1& f, int i) { return storyAt(f, textSteps[i % textSteps.size()]); },
+         [&](TForm1& f, int i) -> Control* { return storyAt(f, textSteps[i % textSteps.size()]); },
          [&](const TForm1& f, int i, qint64) { return f.sinkou == textSteps[i % textSteps.size()] + 1; },
          {}},
         {"story step loading a picture",
-         [&](TForm1& f, int i) { return storyAt(f, pictureSteps[i % pictureSteps.size()]); },
+         [&](TForm1& f, int i) -> Control* { return storyAt(f, pictureSteps[i % pictureSteps.size()]); },
          [&](const TForm1& f, int i, qint64 before) {
-             return f.sinkou == pictureSteps[i % pictureSteps.size()] + 1 && f.Image1->picture().cacheKey() != before;
+             return f.sinkou == pictureSteps[i % pictureSteps.size()] + 1 && quintptr(f.Image1->picture().get()) != before;
          },
          {}},
         {"activity",
-         [](TForm1& f, int i) {
+         [](TForm1& f, int i) -> Control* {
              f.Koudoustart();
              f.st1 = f.st2 = f.st3 = f.st4 = 30;
              PushButton* buttons[] = {f.Com1, f.Com2, f.Com3};
              return buttons[i % 3];
          },
-         [](const TForm1& f, int, qint64 before) { return f.scene == 3 && f.Image1->picture().cacheKey() != before; },
+         [](const TForm1& f, int, qint64 before) { return f.scene == 3 && quintptr(f.Image1->picture().get()) != before; },
          {}},
     };
 
     // The kinds take turns, so that drift on the machine touches each alike.
     for (int i = 0; i < warmUp + presses; ++i) {
         for (Kind& kind : kinds) {
-            QWidget* control = kind.prepare(form, i);
+            Control* control = kind.prepare(form, i);
             // The preparation's own repaint is not part of the press.
-            form.repaint();
+            bench::repaint(form);
             QApplication::processEvents();
-            const qint64 pictureBefore = form.Image1->picture().cacheKey();
+            const qint64 pictureBefore = quintptr(form.Image1->picture().get());
 
             QElapsedTimer timer;
             timer.start();
             bench::click(control);
             const qint64 clicked = timer.nsecsElapsed();
-            form.repaint();
+            bench::repaint(form);
             const qint64 repainted = timer.nsecsElapsed();
 
             if (!kind.didItsWork(form, i, pictureBefore)) {

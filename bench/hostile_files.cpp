@@ -9,8 +9,6 @@
 #include "bench.h"
 #include "press.h"
 
-#include "platform/Image.h"
-#include "platform/PushButton.h"
 #include "shell/Unit1.h"
 
 #include <QApplication>

@@ -14,8 +14,6 @@
 #include "bench.h"
 #include "press.h"
 
-#include "platform/Image.h"
-#include "platform/PushButton.h"
 #include "shell/Unit1.h"
 
 #include <QApplication>
@@ -39,7 +37,7 @@ int playThrough(TForm1& form, unsigned seed)
     form.show();
     QApplication::processEvents();
     bench::click(form.Title);
-    form.repaint();
+    bench::repaint(form);
     int presses = 0;
     for (; presses < 200; ++presses) {
         std::vector<PushButton*> visible;
@@ -50,7 +48,7 @@ int playThrough(TForm1& form, unsigned seed)
         if (visible.empty())
             break;
         bench::click(visible[std::uniform_int_distribution<std::size_t>(0, visible.size() - 1)(player)]);
-        form.repaint();
+        bench::repaint(form);
         QApplication::processEvents();
     }
     if (form.scene != 6)

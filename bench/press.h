@@ -3,14 +3,24 @@
 // A left click in the middle of a control, as the player makes it; shared by
 // the benchmarks that press the real window's buttons in process.
 
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
+
 #include <QTest>
 #include <QWidget>
 
 namespace bench {
 
-inline void click(QWidget* control)
+inline void click(const Control* control)
 {
-    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    QWidget* widget = nativeWidget(*control);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// The window of a form, repainted at once.
+inline void repaint(const Form& form)
+{
+    nativeWindow(form)->repaint();
 }
 
 } // namespace bench

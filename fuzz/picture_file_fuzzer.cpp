@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the picture control as a PNG file and checks what
 // loading promises: either a picture of sensible size, or a PictureError that
 // names the file and a reason while the control keeps its old picture.
-#include "platform/Image.h"
+#include "platform/Controls.h"
+#include "platform/Form.h"
 #include "platform/PictureFile.h"
 
 #include <QApplication>
@@ -25,7 +26,8 @@ struct Harness {
     QApplication* application;
     QTemporaryDir* folder;
     QString absolutePath;
-    QImage known;
+    Picture known;
+    Form* window;
     Image* image;
     // Where standard error goes while a picture loads.
     int quiet;
@@ -40,13 +42,16 @@ struct Harness {
     std::abort();
 }
 
-QImage knownPicture()
+Picture knownPicture()
 {
-    QImage picture(3, 2, QImage::Format_ARGB32);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, qRgba(40 * x, 90 * y, 200, 255 - 60 * x));
-    picture.setText(QStringLiteral("Description"), QStringLiteral("the picture shown before"));
+    Picture picture;
+    picture.width = 3;
+    picture.height = 2;
+    picture.opaque = false;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.pixels.push_back(std::uint32_t(255 - 60 * x) << 24 | std::uint32_t(30 * y) << 8 | 100u);
+    picture.description = "the picture shown before";
     return picture;
 }
 
@@ -67,7 +72,8 @@ Harness& harness()
             broken("no temporary working folder");
         h->absolutePath = QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("x.png")));
         h->known = knownPicture();
-        h->image = new Image;
+        h->window = new Form(560, 380);
+        h->image = h->window->add<Image>();
         h->quiet = ::open(QFile::encodeName(h->folder->filePath(QStringLiteral("stderr"))).constData(),
                           O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (h->quiet < 0)
@@ -91,9 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.close();
 
     h.image->setPicture(h.known);
-    // As the control holds it: converted once, into the form that paints fastest.
-    const QImage pictureBefore = h.image->picture();
-    const QString descriptionBefore = h.image->accessibleDescription();
+    const SharedPicture pictureBefore = h.image->picture();
 
     // Nothing may reach the player's terminal, whatever the bytes.
     std::fflush(stderr);
@@ -125,8 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             broken("the error gives no reason", "message: " + message);
         if (h.image->picture() != pictureBefore)
             broken("a failed load changed the picture", "message: " + message);
-        if (h.image->accessibleDescription() != descriptionBefore)
-            broken("a failed load changed the picture's description", "message: " + message);
         return 0;
     } catch (const std::exception& error) {
         restoreTerminal();
@@ -136,12 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         broken("loading threw something other than a std::exception");
     }
 
-    const QImage& picture = h.image->picture();
+    const Picture& picture = *h.image->picture();
     if (picture.isNull())
         broken("loading returned no picture and threw nothing");
-    if (picture.width() < 1 || picture.height() < 1 || picture.width() > maxPictureSide
-        || picture.height() > maxPictureSide)
+    if (picture.width > maxPictureSide || picture.height > maxPictureSide
+        || picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height))
         broken("the loaded picture has an impossible size",
-               std::to_string(picture.width()) + " x " + std::to_string(picture.height()));
+               std::to_string(picture.width) + " x " + std::to_string(picture.height));
     return 0;
 }

@@ -59,7 +59,7 @@ private slots:
         // The handler's reseed, then PokoImageChange's; the reaction follows
         // the picture draw without a reseed of its own.
         QCOMPARE(game.random->log(), (QStringList{"reseed", "reseed", "draw 3 -> 2", QStringLiteral("draw 4 -> %1").arg(draw)}));
-        QCOMPARE(form.Image1->picture().convertToFormat(QImage::Format_RGB32),
+        QCOMPARE(shownPicture(form.Image1).convertToFormat(QImage::Format_RGB32),
                  QImage("files/poko3.png").convertToFormat(QImage::Format_RGB32));
         // All four labels are rewritten, a week passes, only つぎへ is left.
         QCOMPARE(caption(form.Status1), QStringLiteral("たのしさ：%1").arg(moods[0]));
@@ -92,7 +92,7 @@ private slots:
         game.random->clearLog();
         game.form->PokoImageChange();
         QCOMPARE(game.random->log(), (QStringList{"reseed", QStringLiteral("draw 3 -> %1").arg(draw)}));
-        QCOMPARE(game.form->Image1->picture().convertToFormat(QImage::Format_RGB32),
+        QCOMPARE(shownPicture(game.form->Image1).convertToFormat(QImage::Format_RGB32),
                  QImage(file).convertToFormat(QImage::Format_RGB32));
     }
 

@@ -1,8 +1,8 @@
 // Picture files are outside input: every bad one gives a clear error, and
 // nothing the player has is lost.
 #include "platform/Controls.h"
-#include "platform/qt/QtPlatform.h"
 #include "platform/PictureFile.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
 
@@ -247,7 +247,7 @@ private slots:
             form.Koudoustart();
         makeFault(game.folder, file, fault, seed);
         const QStringList before = game.snapshot();
-        const QImage picture = form.Image1->picture();
+        const QImage picture = shownPicture(form.Image1);
 
         ErrorBoxWatcher watcher;
         QByteArray terminal;
@@ -269,7 +269,7 @@ private slots:
         const QString shownPath = fault == Fault::FolderRemoved ? file : QDir::cleanPath(game.folder.file(file));
         QCOMPARE(watcher.text(), QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath, reason));
         QCOMPARE(terminal, QByteArray());
-        QCOMPARE(form.Image1->picture(), picture);
+        QCOMPARE(shownPicture(form.Image1), picture);
 
         QStringList expected = before;
         if (atStory) // the message moves before the picture is loaded
@@ -282,7 +282,7 @@ private slots:
         game.click(atStory ? form.Com1 : form.Com2);
         QCOMPARE(watcher.seen(), 1);
         const QImage good(game.folder.file(file));
-        QCOMPARE(form.Image1->picture().convertToFormat(QImage::Format_RGB32), good.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(shownPicture(form.Image1).convertToFormat(QImage::Format_RGB32), good.convertToFormat(QImage::Format_RGB32));
         if (atStory) {
             QCOMPARE(form.sinkou, 23);
             QCOMPARE(form.st1, 1);

@@ -16,6 +16,8 @@
 #include <QRawFont>
 #include <QResource>
 #include <QSet>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 #include <QTextLayout>
 
@@ -73,9 +75,9 @@ QString notDrawnFromEmbeddedFont(const QString& text, const QFont& font)
 
 const QWidget* control(const TForm1& form, const QString& name)
 {
-    const QHash<QString, const QWidget*> controls{{"Day", form.Day},         {"Message", form.Message},
+    const QHash<QString, const Control*> controls{{"Day", form.Day},         {"Message", form.Message},
                                                   {"Status1", form.Status1}, {"Com1", form.Com1}};
-    return controls.value(name);
+    return widget(controls.value(name));
 }
 
 QStringList utf8(std::initializer_list<const char*> texts)
@@ -204,12 +206,12 @@ private slots:
         TForm1& form = *game.form;
         QSet<QString> checked;
         const auto checkShown = [&] {
-            for (const QWidget* widget : form.findChildren<QWidget*>()) {
+            for (const QWidget* widget : nativeWindow(form)->findChildren<QWidget*>()) {
                 QString text;
                 if (const auto* label = qobject_cast<const QLabel*>(widget))
-                    text = caption(label);
+                    text = label->text();
                 else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-                    text = caption(button);
+                    text = button->text();
                 if (text.isEmpty() || !widget->isVisible())
                     continue;
                 const QString key = QString::number(quintptr(widget)) + QLatin1Char('|') + text;

@@ -44,7 +44,7 @@ private slots:
         QFETCH(int, maxCharacters);
         Game game;
         Label* message = game.form->Message;
-        const QFontMetrics metrics(message->font());
+        const QFontMetrics metrics(widget(message)->font());
 
         QVERIFY2(!text.contains(QRegularExpression("\r(?!\n)|(?<!\r)\n")), "breaks are CR LF");
         const QStringList lines = text.split(QStringLiteral("\r\n"));
@@ -52,16 +52,16 @@ private slots:
         for (const QString& line : lines) {
             QVERIFY2(line.size() <= maxCharacters, qPrintable(line));
             const int width = metrics.horizontalAdvance(line);
-            QVERIFY2(width <= message->width(), qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(line)));
+            QVERIFY2(width <= widget(message)->width(), qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(line)));
             // Every glyph comes from a font that has it: nothing shows as a box.
             for (const QChar c : line)
                 QVERIFY2(metrics.inFont(c), qPrintable(QString(c)));
         }
-        message->setCaption(text);
+        message->setCaption(text.toStdString());
         const QRect needed = metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
                                                   caption(message));
-        QVERIFY2(needed.height() <= message->height(), qPrintable(QStringLiteral("%1 px high").arg(needed.height())));
-        QVERIFY2(needed.width() <= message->width(), qPrintable(QStringLiteral("%1 px wide").arg(needed.width())));
+        QVERIFY2(needed.height() <= widget(message)->height(), qPrintable(QStringLiteral("%1 px high").arg(needed.height())));
+        QVERIFY2(needed.width() <= widget(message)->width(), qPrintable(QStringLiteral("%1 px wide").arg(needed.width())));
     }
 };
 

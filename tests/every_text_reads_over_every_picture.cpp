@@ -81,23 +81,23 @@ private slots:
         const QList<Placement> placements{
             {"Message at 288", form.Message, {32, 288}, messageTexts()},
             {"Message at 312", form.Message, {32, 312}, messageTexts()},
-            {"Day", form.Day, form.Day->pos(), weeks},
-            {"Status1", form.Status1, form.Status1->pos(), moods("たのしさ：", 302)},
-            {"Status2", form.Status2, form.Status2->pos(), moods("げんきど：", 182)},
-            {"Status3", form.Status3, form.Status3->pos(), moods("まえむき：", 350)},
-            {"Status4", form.Status4, form.Status4->pos(), moods("ハッピー：", 518)},
+            {"Day", form.Day, widget(form.Day)->pos(), weeks},
+            {"Status1", form.Status1, widget(form.Status1)->pos(), moods("たのしさ：", 302)},
+            {"Status2", form.Status2, widget(form.Status2)->pos(), moods("げんきど：", 182)},
+            {"Status3", form.Status3, widget(form.Status3)->pos(), moods("まえむき：", 350)},
+            {"Status4", form.Status4, widget(form.Status4)->pos(), moods("ハッピー：", 518)},
         };
 
         double lowest = 1e9;
         for (const Placement& place : placements) {
-            const QColor ink = place.label->palette().color(QPalette::WindowText);
-            const QFontMetrics metrics(place.label->font());
+            const QColor ink = widget(place.label)->palette().color(QPalette::WindowText);
+            const QFontMetrics metrics(widget(place.label)->font());
             for (const QString& text : place.texts) {
-                place.label->setCaption(text);
+                place.label->setCaption(text.toStdString());
                 // The box the text covers, cut where the label and window cut it.
-                QRect covered = metrics.boundingRect(QRect(QPoint(0, 0), place.label->size()),
+                QRect covered = metrics.boundingRect(QRect(QPoint(0, 0), widget(place.label)->size()),
                                                      Qt::AlignLeft | Qt::AlignTop, caption(place.label));
-                covered = covered.intersected(QRect(QPoint(0, 0), place.label->size()))
+                covered = covered.intersected(QRect(QPoint(0, 0), widget(place.label)->size()))
                               .translated(place.at)
                               .intersected(image.rect());
                 QVERIFY(!covered.isEmpty());

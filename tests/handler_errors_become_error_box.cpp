@@ -1,8 +1,8 @@
 // An exception thrown in a handler ends it and becomes the error box.
-#include "platform/HandlerGuard.h"
-#include "support/ErrorBoxWatcher.h"
 #include "platform/Controls.h"
+#include "platform/HandlerGuard.h"
 #include "platform/qt/QtPlatform.h"
+#include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ private slots:
             throw 42;
         };
         bool after = false;
-        guarded(game.form.get(), [&] {
+        guarded(*game.form, [&] {
             fail();
             after = true;
         });
@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(watcher.icon(), QMessageBox::Critical);
         QCOMPARE(watcher.buttons(), QStringList{QStringLiteral("OK")});
         QVERIFY(watcher.wasApplicationModal());
-        QCOMPARE(watcher.owner(), static_cast<QWidget*>(game.form.get()));
+        QCOMPARE(watcher.owner(), nativeWindow(*game.form));
     }
 
     void messageIsPlainTextAndFitsTheScreen_data()
@@ -72,7 +72,7 @@ private slots:
         QFETCH(QString, text);
         Game game;
         ErrorBoxWatcher watcher;
-        guarded(game.form.get(), [&] { throw std::runtime_error(text.toStdString()); });
+        guarded(*game.form, [&] { throw std::runtime_error(text.toStdString()); });
         QCOMPARE(watcher.seen(), 1);
         QCOMPARE(watcher.textFormat(), Qt::PlainText);
         QCOMPARE(watcher.text(), text);
@@ -86,7 +86,7 @@ private slots:
     {
         Game game;
         ErrorBoxWatcher watcher;
-        guarded(game.form.get(), [] { throw std::runtime_error("x"); });
+        guarded(*game.form, [] { throw std::runtime_error("x"); });
         // A copy of this test under another name says what to expect.
         QCOMPARE(watcher.title(), qEnvironmentVariable("WENDERLOW_EXPECTED_TITLE", "handler_errors_become_error_box"));
     }
@@ -112,9 +112,9 @@ private slots:
         // where the test expects no box must fail it now, not at the time-out.
         QStringList reported;
         UnexpectedErrorBox sentry([&](const QString& text) { reported << text; });
-        QWidget owner;
+        Form owner(100, 100);
         owner.show();
-        guarded(&owner, [] { throw std::runtime_error("Cannot open file \"/x/<u>y</u>.png\". 理由"); });
+        guarded(owner, [] { throw std::runtime_error("Cannot open file \"/x/<u>y</u>.png\". 理由"); });
         QCOMPARE(reported, QStringList{QStringLiteral("Cannot open file \"/x/<u>y</u>.png\". 理由")});
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
@@ -124,7 +124,7 @@ private slots:
         Game game;
         ErrorBoxWatcher watcher;
         int runs = 0;
-        guarded(game.form.get(), [&] { ++runs; });
+        guarded(*game.form, [&] { ++runs; });
         QTest::qWait(10);
         QCOMPARE(runs, 1);
         QCOMPARE(watcher.seen(), 0);

@@ -65,10 +65,10 @@ private slots:
         QFETCH(Qt::KeyboardModifiers, modifiers);
         Game game;
         TForm1& form = *game.form;
-        QApplication::setActiveWindow(&form);
+        QApplication::setActiveWindow(nativeWindow(form));
         game.clickTitle();
-        QTest::keyClick(&form, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Com1));
+        QTest::keyClick(nativeWindow(form), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), widget(form.Com1));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
         QCOMPARE(form.sinkou, 2);
         QCOMPARE(game.message(), QStringLiteral("今日から、楽しい高校生活のはじまり！"));
@@ -105,10 +105,10 @@ private slots:
         PlayFolder folder;
         Game game;
         TForm1& form = *game.form;
-        QApplication::setActiveWindow(&form);
+        QApplication::setActiveWindow(nativeWindow(form));
         game.clickTitle();
-        form.Com1->setFocus();
-        sendToWindow(form.windowHandle(), key, steps);
+        widget(form.Com1)->setFocus();
+        sendToWindow(nativeWindow(form)->windowHandle(), key, steps);
         QCOMPARE(form.sinkou, 1 + presses);
     }
 
@@ -119,17 +119,17 @@ private slots:
         PlayFolder folder;
         Game game;
         TForm1& form = *game.form;
-        QApplication::setActiveWindow(&form);
+        QApplication::setActiveWindow(nativeWindow(form));
         game.clickTitle();
         game.playStoryTo(5);
-        form.Com2->setFocus();
-        sendToWindow(form.windowHandle(), Qt::Key_Return, {{true, 1000}, {true, 1660}, {true, 1700}});
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Com1));
-        sendToWindow(form.windowHandle(), Qt::Key_Return, {{false, 1740}, {true, 1740}, {false, 2000}});
+        widget(form.Com2)->setFocus();
+        sendToWindow(nativeWindow(form)->windowHandle(), Qt::Key_Return, {{true, 1000}, {true, 1660}, {true, 1700}});
+        QCOMPARE(QApplication::focusWidget(), widget(form.Com1));
+        sendToWindow(nativeWindow(form)->windowHandle(), Qt::Key_Return, {{false, 1740}, {true, 1740}, {false, 2000}});
         QCOMPARE(form.scene, 3);
         QCOMPARE(form.week, 2);
         // A new press after the release counts.
-        sendToWindow(form.windowHandle(), Qt::Key_Return, {{true, 2500}, {false, 2600}});
+        sendToWindow(nativeWindow(form)->windowHandle(), Qt::Key_Return, {{true, 2500}, {false, 2600}});
         QCOMPARE(form.scene, 1);
         QCOMPARE(game.message(), QStringLiteral("～翌週～"));
     }
@@ -139,24 +139,24 @@ private slots:
         PlayFolder folder;
         Game game;
         TForm1& form = *game.form;
-        QApplication::setActiveWindow(&form);
+        QApplication::setActiveWindow(nativeWindow(form));
         game.clickTitle();
         game.playStoryTo(5); // the choice: three buttons
-        form.Com1->setFocus();
-        const QList<QWidget*> forward{form.Com2, form.Com3, form.Com1};
+        widget(form.Com1)->setFocus();
+        const QList<QWidget*> forward{widget(form.Com2), widget(form.Com3), widget(form.Com1)};
         for (QWidget* expected : forward) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Com3));
+        QCOMPARE(QApplication::focusWidget(), widget(form.Com3));
 
         // Pressing Com3 hides Com2 and Com3: Tab then keeps to Com1.
-        QTest::keyClick(form.Com3, Qt::Key_Return);
+        QTest::keyClick(widget(form.Com3), Qt::Key_Return);
         QCOMPARE(form.scene, 3);
         for (int i = 0; i < 3; ++i) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Com1));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : nativeWindow(form), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), widget(form.Com1));
         }
     }
 
@@ -164,12 +164,12 @@ private slots:
     {
         Game game;
         TForm1& form = *game.form;
-        QApplication::setActiveWindow(&form);
+        QApplication::setActiveWindow(nativeWindow(form));
         game.clickTitle();
         const QStringList before = game.snapshot();
-        QTest::keyClick(form.Com2, Qt::Key_Return);
-        QTest::keyClick(form.Com3, Qt::Key_Space);
-        QTest::mouseClick(form.Com2, Qt::LeftButton);
+        QTest::keyClick(widget(form.Com2), Qt::Key_Return);
+        QTest::keyClick(widget(form.Com3), Qt::Key_Space);
+        QTest::mouseClick(widget(form.Com2), Qt::LeftButton);
         QCOMPARE(game.snapshot(), before);
         QCOMPARE(game.random->reseeds(), 0);
     }
@@ -179,14 +179,14 @@ private slots:
         Game game;
         TForm1& form = *game.form;
         // Where Com1 appears beneath the title.
-        const QPoint onCom1 = form.Com1->geometry().center();
-        QTest::mousePress(form.Title, Qt::LeftButton, {}, onCom1);
-        QTest::mouseRelease(form.Title, Qt::LeftButton, {}, onCom1);
+        const QPoint onCom1 = widget(form.Com1)->geometry().center();
+        QTest::mousePress(widget(form.Title), Qt::LeftButton, {}, onCom1);
+        QTest::mouseRelease(widget(form.Title), Qt::LeftButton, {}, onCom1);
         QVERIFY(form.Com1->isVisible());
         // The second click of the double click now lands on Com1.
-        const QPoint local = form.Com1->mapFrom(&form, onCom1);
-        QTest::mouseDClick(form.Com1, Qt::LeftButton, {}, local);
-        QTest::mouseRelease(form.Com1, Qt::LeftButton, {}, local);
+        const QPoint local = widget(form.Com1)->mapFrom(nativeWindow(form), onCom1);
+        QTest::mouseDClick(widget(form.Com1), Qt::LeftButton, {}, local);
+        QTest::mouseRelease(widget(form.Com1), Qt::LeftButton, {}, local);
         QCOMPARE(form.sinkou, 1);
         QCOMPARE(game.message(), QStringLiteral("わたし、ポコ！"));
         QCOMPARE(game.random->reseeds(), 0);
@@ -199,20 +199,20 @@ private slots:
     {
         StartedGame game;
         TForm1& form = *game.form;
-        doubleClick(form.Com1, form.Com1->rect().center());
+        doubleClick(widget(form.Com1), widget(form.Com1)->rect().center());
         QCOMPARE(form.sinkou, 3);
         QCOMPARE(game.random->reseeds(), 2);
 
         // At the choice the second press of Com1 already moves to the next week.
         game.playStoryTo(5);
-        doubleClick(form.Com1, form.Com1->rect().center());
+        doubleClick(widget(form.Com1), widget(form.Com1)->rect().center());
         QCOMPARE(form.scene, 1);
         QCOMPARE(game.message(), QStringLiteral("～翌週～"));
 
         // Com2 is hidden by its first press: the second does nothing.
         game.playStoryTo(10);
         QCOMPARE(form.scene, 2);
-        doubleClick(form.Com2, form.Com2->rect().center());
+        doubleClick(widget(form.Com2), widget(form.Com2)->rect().center());
         QCOMPARE(form.scene, 3);
         QCOMPARE(form.week, 3);
     }

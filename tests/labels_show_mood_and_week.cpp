@@ -34,11 +34,11 @@ private slots:
         QFETCH(QString, shown);
         Game game;
         TForm1& form = *game.form;
-        form.Day->setCaption(QStringLiteral("前のまま"));
+        form.Day->setCaption("前のまま");
         form.week = week;
         form.ZikanHyouji();
         QCOMPARE(caption(form.Day), shown);
-        QCOMPARE(form.Day->pos(), QPoint(16, 16));
+        QCOMPARE(widget(form.Day)->pos(), QPoint(16, 16));
     }
 
     void moodLabelsShowPlainDecimals_data()
@@ -77,28 +77,28 @@ private slots:
     {
         Game game;
         TForm1& form = *game.form;
-        const int narrow = form.Status1->width();
+        const int narrow = widget(form.Status1)->width();
         form.st1 = 1234567;
         form.ShowStatus();
-        QVERIFY(form.Status1->width() > narrow);
-        QCOMPARE(form.Status1->pos(), QPoint(440, 256));
-        QCOMPARE(form.Status4->pos(), QPoint(441, 322));
+        QVERIFY(widget(form.Status1)->width() > narrow);
+        QCOMPARE(widget(form.Status1)->pos(), QPoint(440, 256));
+        QCOMPARE(widget(form.Status4)->pos(), QPoint(441, 322));
         // The whole text fits its box.
-        QVERIFY(form.Status1->width() >= form.Status1->fontMetrics().horizontalAdvance(caption(form.Status1)));
+        QVERIFY(widget(form.Status1)->width() >= widget(form.Status1)->fontMetrics().horizontalAdvance(caption(form.Status1)));
         form.st1 = 1;
         form.ShowStatus();
-        QVERIFY(form.Status1->width() < narrow);
+        QVERIFY(widget(form.Status1)->width() < narrow);
 
-        const int weekWidth = form.Day->width();
+        const int weekWidth = widget(form.Day)->width();
         form.week = 8;
         form.ZikanHyouji();
-        QVERIFY(form.Day->width() != weekWidth);
-        QCOMPARE(form.Day->pos(), QPoint(16, 16));
-        QVERIFY(form.Day->height() >= form.Day->fontMetrics().height());
+        QVERIFY(widget(form.Day)->width() != weekWidth);
+        QCOMPARE(widget(form.Day)->pos(), QPoint(16, 16));
+        QVERIFY(widget(form.Day)->height() >= widget(form.Day)->fontMetrics().height());
 
         // The message keeps its designed box whatever it holds.
-        form.Message->setCaption(QStringLiteral("あ"));
-        QCOMPARE(form.Message->size(), QSize(353, 65));
+        form.Message->setCaption("あ");
+        QCOMPARE(widget(form.Message)->size(), QSize(353, 65));
     }
 };
 

@@ -114,7 +114,7 @@ private slots:
         QVERIFY(sum >= -116 && sum <= -56);
         for (int value : {form.st1, form.st2, form.st3, form.st4})
             QVERIFY(value >= -59 && value <= 1);
-        const QImage picture = form.Image1->picture();
+        const QImage picture = shownPicture(form.Image1);
 
         game.random->clearLog();
         game.click(form.Com3);
@@ -126,11 +126,11 @@ private slots:
         QCOMPARE(form.oshimaisinkou, 21);
         QCOMPARE(form.scene, 1);
         QCOMPARE(game.visibleButtons(), QList<PushButton*>{form.Com1});
-        QCOMPARE(form.Image1->picture(), picture);
+        QCOMPARE(shownPicture(form.Image1), picture);
 
         game.click(form.Com1);
         QCOMPARE(form.sinkou, 31); // story step 30 played
-        QCOMPARE(form.Image1->picture().convertToFormat(QImage::Format_RGB32),
+        QCOMPARE(shownPicture(form.Image1).convertToFormat(QImage::Format_RGB32),
                  QImage("files/blank.png").convertToFormat(QImage::Format_RGB32));
     }
 

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 void press(const Game& game, int control)
 {
     const TForm1& form = *game.form;
-    QWidget* const controls[] = {form.Title, form.Com1, form.Com2, form.Com3};
+    const Control* const controls[] = {form.Title, form.Com1, form.Com2, form.Com3};
     game.click(controls[control]);
 }
 
@@ -49,7 +50,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, spoken);
-        QCOMPARE(spokenLines(text), spoken);
+        QCOMPARE(QString::fromStdString(spokenLines(text.toStdString())), spoken);
     }
 
     // Each row: the story step the title click is followed by (0: the title
@@ -139,7 +140,7 @@ private slots:
         PlayFolder folder;
         Game game;
         TForm1& form = *game.form;
-        NotificationListener listener(&form);
+        NotificationListener listener(form);
         if (start > 0) {
             game.clickTitle();
             form.sinkou = start;
@@ -163,7 +164,7 @@ private slots:
 
         press(game, control);
         QCOMPARE(listener.heard(), QStringList{heard});
-        QCOMPARE(Announcer::of(&form)->lastAnnouncement(), heard);
+        QCOMPARE(QString::fromStdString(form.announcer()->lastAnnouncement()), heard);
     }
 
     // A failed step's error box is all the player is told; once the picture
@@ -192,7 +193,7 @@ private slots:
         PlayFolder folder(false);
         Game game;
         TForm1& form = *game.form;
-        NotificationListener listener(&form);
+        NotificationListener listener(form);
         game.clickTitle();
         form.sinkou = start;
         for (int earlier : before)
@@ -217,23 +218,23 @@ private slots:
     {
         Game game;
         TForm1& form = *game.form;
-        NotificationListener listener(&form);
-        QAccessibleInterface* title = accessible(form.Title);
+        NotificationListener listener(form);
+        QAccessibleInterface* title = accessible(widget(form.Title));
         QVERIFY(title);
         QCOMPARE(title->text(QAccessible::Name), QStringLiteral("Wenderlow タイトル画面。クリックではじめる"));
         QVERIFY(title->actionInterface());
         QVERIFY(title->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
         QVERIFY(title->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()).isEmpty());
         // The picture beneath answers no clicks, so it offers no press.
-        QAccessibleInterface* picture = accessible(form.Image1);
+        QAccessibleInterface* picture = accessible(widget(form.Image1));
         QVERIFY(!picture->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 
         // Keys do nothing on the title, even with the keyboard focus there.
-        QApplication::setActiveWindow(&form);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Title));
+        QApplication::setActiveWindow(nativeWindow(form));
+        QCOMPARE(QApplication::focusWidget(), widget(form.Title));
         const QStringList before = game.snapshot();
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Tab})
-            QTest::keyClick(form.Title, key);
+            QTest::keyClick(widget(form.Title), key);
         QCOMPARE(game.snapshot(), before);
         QCOMPARE(listener.heard(), QStringList{});
 
@@ -245,7 +246,7 @@ private slots:
         QCOMPARE(listener.heard(),
                  QStringList{"笑顔で手をふるポコ。4月第1週。わたし、ポコ！ たのしさ 30、げんきど 30、まえむき 30、ハッピー 30"});
         // The keyboard goes to no button yet, as after a mouse click.
-        QVERIFY(!qobject_cast<PushButton*>(QApplication::focusWidget()));
+        QVERIFY(!qobject_cast<QPushButton*>(QApplication::focusWidget()));
 
         // A hidden title does nothing when pressed.
         const QStringList started = game.snapshot();
@@ -257,7 +258,7 @@ private slots:
     void windowIsAFrameNamedByItsCaption()
     {
         Game game;
-        QAccessibleInterface* window = accessible(game.form.get());
+        QAccessibleInterface* window = accessible(nativeWindow(*game.form));
         QCOMPARE(window->role(), QAccessible::Window);
         QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Wenderlow"));
     }
@@ -265,7 +266,7 @@ private slots:
     void announcerIsANotificationWithoutArea()
     {
         Game game;
-        Announcer* announcer = Announcer::of(game.form.get());
+        QWidget* announcer = nativeAnnouncer(*game.form);
         QVERIFY(announcer);
         QVERIFY(announcer->geometry().isEmpty());
         QAccessibleInterface* notification = accessible(announcer);
@@ -278,12 +279,12 @@ private slots:
     void resizeQuerySaysNothing()
     {
         Game game;
-        NotificationListener listener(game.form.get());
+        NotificationListener listener(*game.form);
         game.clickTitle();
         listener.clear();
         int width = 600, height = 400;
         bool allow = true;
-        game.form->canResize(game.form.get(), width, height, allow);
+        allow = game.form->allowsResize(width, height);
         QVERIFY(!allow);
         QCOMPARE(listener.heard(), QStringList{});
     }
@@ -295,7 +296,7 @@ private slots:
         PlayFolder folder;
         Game game;
         TForm1& form = *game.form;
-        NotificationListener listener(&form);
+        NotificationListener listener(form);
         game.clickTitle();
         int presses = 0;
         while (form.scene != 6 && presses < 200) {
@@ -307,9 +308,10 @@ private slots:
             const QString where = QStringLiteral("press %1").arg(presses);
             QVERIFY2(listener.heard().size() == presses + 1, qPrintable(where));
             const QString heard = listener.last();
-            QVERIFY2(heard != Announcer::nothingNew, qPrintable(where));
+            QVERIFY2(heard != QString::fromUtf8(Announcer::nothingNew), qPrintable(where));
             if (caption(form.Message) != message)
-                QVERIFY2(heard.contains(spokenLines(caption(form.Message))), qPrintable(where + ": " + heard));
+                QVERIFY2(heard.contains(QString::fromStdString(spokenLines(form.Message->caption()))),
+                         qPrintable(where + ": " + heard));
             if (caption(form.Day) != day)
                 QVERIFY2(heard.startsWith(caption(form.Day)), qPrintable(where + ": " + heard));
         }

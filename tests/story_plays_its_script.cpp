@@ -16,7 +16,7 @@ QImage pictureFile(const char* path)
 
 QImage shown(const TForm1& form)
 {
-    return form.Image1->picture().convertToFormat(QImage::Format_RGB32);
+    return shownPicture(form.Image1).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(form.sinkou, step + 1);
         QCOMPARE(game.message(), message);
         QCOMPARE(game.visibleButtons().size(), 3);
-        QCOMPARE(caption(form.Com1), caption);
+        QCOMPARE(::caption(form.Com1), caption);
     }
 
     void collapseAtStep22()
@@ -117,12 +117,12 @@ private slots:
         QCOMPARE(form.sinkou, 22);
 
         game.click(form.Com1);
-        QCOMPARE(form.Message->pos(), QPoint(32, 312));
+        QCOMPARE(widget(form.Message)->pos(), QPoint(32, 312));
         QCOMPARE(shown(form), pictureFile("files/poko4.png"));
         // A screen reader hears what the new picture shows.
         const QString description = QImage("files/poko4.png").text("Description");
         QVERIFY(!description.isEmpty());
-        QCOMPARE(QAccessible::queryAccessibleInterface(form.Image1)->text(QAccessible::Description), description);
+        QCOMPARE(QAccessible::queryAccessibleInterface(widget(form.Image1))->text(QAccessible::Description), description);
         for (std::int32_t value : {form.st1, form.st2, form.st3, form.st4})
             QCOMPARE(value, 1);
         for (Label* status : {form.Status1, form.Status2, form.Status3, form.Status4})
@@ -132,7 +132,7 @@ private slots:
 
         // Nothing moves the message back.
         game.playStoryTo(28);
-        QCOMPARE(form.Message->pos(), QPoint(32, 312));
+        QCOMPARE(widget(form.Message)->pos(), QPoint(32, 312));
         QCOMPARE(shown(form), pictureFile("files/poko4.png"));
     }
 

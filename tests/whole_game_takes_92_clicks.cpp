@@ -58,7 +58,7 @@ class WholeGameTakes92Clicks : public QObject
                 break;
             PushButton* pick = visible.at(std::uniform_int_distribution<int>(0, visible.size() - 1)(player));
             const QString day = caption(form.Day);
-            const qint64 picture = form.Image1->picture().cacheKey();
+            const Picture* picture = form.Image1->picture().get();
             const int scene = form.scene;
             const int step = form.sinkou;
             if (scene == 1 && step == 22) // the activities are over, May begins
@@ -69,7 +69,7 @@ class WholeGameTakes92Clicks : public QObject
                 record.dayChanges << record.clicks;
                 record.dayTexts << caption(form.Day);
             }
-            if (form.Image1->picture().cacheKey() != picture) {
+            if (form.Image1->picture().get() != picture) {
                 if (scene == 1)
                     record.storyPictureSteps << step;
                 else
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(!form.Com1->isVisible() && !form.Com2->isVisible() && !form.Com3->isVisible());
         QCOMPARE(caption(form.Message), QString());
         QCOMPARE(caption(form.Day), QStringLiteral("??月????"));
-        QCOMPARE(form.Image1->picture().convertToFormat(QImage::Format_RGB32),
+        QCOMPARE(shownPicture(form.Image1).convertToFormat(QImage::Format_RGB32),
                  QImage("files/end.png").convertToFormat(QImage::Format_RGB32));
         // One reseed per press, and one more before each picture and despair draw.
         QCOMPARE(random->reseeds, 91 + 4 + 20);

@@ -2,6 +2,7 @@
 #include "platform/Announcer.h"
 #include "platform/Controls.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/Widgets.h"
 #include "support/GameFixture.h"
 
 #include <QAccessible>
@@ -16,19 +17,19 @@ class WindowShowsDesignedStartScreen : public QObject
 
     QWidget* control(const TForm1& form, const QString& name)
     {
-        const QHash<QString, QWidget*> controls{
+        const QHash<QString, const Control*> controls{
             {"Image1", form.Image1}, {"Day", form.Day}, {"Message", form.Message},
             {"Status1", form.Status1}, {"Status2", form.Status2}, {"Status3", form.Status3},
             {"Status4", form.Status4}, {"Title", form.Title}, {"Com1", form.Com1},
             {"Com2", form.Com2}, {"Com3", form.Com3}};
-        return controls.value(name);
+        return controls.contains(name) ? widget(controls.value(name)) : nullptr;
     }
 
 private slots:
     void windowIsFixedAt560x380()
     {
         Game game;
-        TForm1& form = *game.form;
+        QWidget& form = *nativeWindow(*game.form);
         QCOMPARE(form.windowTitle(), QStringLiteral("Wenderlow"));
         QCOMPARE(form.size(), QSize(560, 380));
         QCOMPARE(form.minimumSize(), QSize(560, 380));
@@ -42,11 +43,11 @@ private slots:
     void resizeIsRefused()
     {
         Game game;
-        TForm1& form = *game.form;
         int width = 800, height = 600;
         bool resize = true;
-        form.FormCanResize(&form, width, height, resize);
+        game.form->FormCanResize(game.form.get(), width, height, resize);
         QVERIFY(!resize);
+        QWidget& form = *nativeWindow(*game.form);
 
         // A window manager forcing a new size: the form puts it back.
         form.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -117,36 +118,42 @@ private slots:
             QCOMPARE(widget->font().families(), families);
             QVERIFY(QFontMetrics(widget->font()).inFont(QChar(0x9031))); // 週
         }
-        if (auto* label = qobject_cast<Label*>(widget)) {
-            QCOMPARE(caption(label), text);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            QCOMPARE(caption(&static_cast<LabelWidget*>(label)->control()), text);
             QVERIFY(!label->autoFillBackground());
             QVERIFY(!label->wordWrap());
             QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
             QCOMPARE(label->textFormat(), Qt::PlainText);
         }
-        if (auto* button = qobject_cast<PushButton*>(widget))
-            QCOMPARE(caption(button), text);
+        if (auto* button = qobject_cast<ButtonWidget*>(widget)) {
+            QCOMPARE(caption(&button->control()), text);
+            QCOMPARE(button->text(), text);
+        }
     }
 
     void japaneseTextUsesTheEmbeddedFont()
     {
         Game game;
-        QFontInfo info(game.form->Message->font());
+        QFontInfo info(widget(game.form->Message)->font());
         // Not the full font under its own name, which the system may also have.
         QCOMPARE(info.family(), QStringLiteral("Wenderlow Gothic"));
-        QCOMPARE(QFontInfo(game.form->Day->font()).bold(), true);
+        QCOMPARE(QFontInfo(widget(game.form->Day)->font()).bold(), true);
     }
 
     void controlsStackInCreationOrder()
     {
         Game game;
-        const TForm1& form = *game.form;
+        const TForm1& f = *game.form;
+        const QWidget& form = *nativeWindow(f);
         // The screen reader's announcer comes last and has no area.
-        QWidget* announcer = Announcer::of(game.form.get());
+        QWidget* announcer = nativeAnnouncer(f);
         QVERIFY(announcer && announcer->geometry().isEmpty());
-        const QList<QWidget*> expected{form.Image1, form.Day, form.Message, form.Status1, form.Status2,
-                                       form.Status3, form.Status4, form.Title, form.Com1, form.Com2, form.Com3,
-                                       announcer};
+        QList<QWidget*> expected;
+        for (const Control* control : std::initializer_list<const Control*>{
+                 f.Image1, f.Day, f.Message, f.Status1, f.Status2, f.Status3, f.Status4, f.Title, f.Com1, f.Com2,
+                 f.Com3})
+            expected << widget(control);
+        expected << announcer;
         QList<QWidget*> children;
         for (QObject* child : form.children()) {
             if (auto* widget = qobject_cast<QWidget*>(child))
@@ -154,29 +161,28 @@ private slots:
         }
         QCOMPARE(children, expected);
         // While the title shows, every click lands on it.
-        QCOMPARE(form.childAt(200, 300), form.Title);
-        QCOMPARE(form.childAt(470, 56), form.Title);
+        QCOMPARE(form.childAt(200, 300), widget(f.Title));
+        QCOMPARE(form.childAt(470, 56), widget(f.Title));
     }
 
     void tabOrderFollowsTheButtons()
     {
         Game game;
         TForm1& form = *game.form;
-        QCOMPARE(form.Com1->nextInFocusChain(), static_cast<QWidget*>(form.Com2));
-        QCOMPARE(form.Com2->nextInFocusChain(), static_cast<QWidget*>(form.Com3));
-        for (QWidget* widget : {static_cast<QWidget*>(form.Image1), static_cast<QWidget*>(form.Day),
-                                static_cast<QWidget*>(form.Message)})
-            QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(widget(form.Com1)->nextInFocusChain(), widget(form.Com2));
+        QCOMPARE(widget(form.Com2)->nextInFocusChain(), widget(form.Com3));
+        for (const Control* control : std::initializer_list<const Control*>{form.Image1, form.Day, form.Message})
+            QCOMPARE(widget(control)->focusPolicy(), Qt::NoFocus);
         // The title holds the focus at start so that a screen reader reads it
         // out; no key does anything there.
-        QCOMPARE(form.Title->focusPolicy(), Qt::TabFocus);
+        QCOMPARE(widget(form.Title)->focusPolicy(), Qt::TabFocus);
     }
 
     void titleClickStartsThePlayThrough()
     {
         Game game;
         TForm1& form = *game.form;
-        const QImage start = form.Image1->picture();
+        const QImage start = shownPicture(form.Image1);
         QVERIFY(!start.isNull());
         QCOMPARE(start.size(), QSize(560, 380));
         // Embedded with a palette to keep the program small, shown in the
@@ -184,15 +190,15 @@ private slots:
         for (const auto& [image, resource] : {std::pair{form.Image1, "start.png"}, std::pair{form.Title, "title.png"}}) {
             const QImage embedded(QStringLiteral(":/pictures/") + QLatin1String(resource));
             QCOMPARE(embedded.format(), QImage::Format_Indexed8);
-            QCOMPARE(image->picture().format(), QImage::Format_RGB32);
-            QCOMPARE(image->picture(), embedded.convertToFormat(QImage::Format_RGB32));
+            QCOMPARE(shownPicture(image).format(), QImage::Format_RGB32);
+            QCOMPARE(shownPicture(image), embedded.convertToFormat(QImage::Format_RGB32));
         }
         // Each picture tells a screen reader what it shows.
         for (Image* picture : {form.Title, form.Image1}) {
-            const QString description = picture->picture().text(QStringLiteral("Description"));
+            const QString description = QString::fromStdString(picture->description());
             QVERIFY(!description.isEmpty());
             QVERIFY(description.contains(QStringLiteral("ポコ")));
-            QCOMPARE(QAccessible::queryAccessibleInterface(picture)->text(QAccessible::Description), description);
+            QCOMPARE(QAccessible::queryAccessibleInterface(widget(picture))->text(QAccessible::Description), description);
         }
 
         game.clickTitle();
@@ -211,8 +217,8 @@ private slots:
         QCOMPARE(game.message(), QStringLiteral("わたし、ポコ！"));
         QCOMPARE(caption(form.Status1), QStringLiteral("たのしさ：30"));
         QCOMPARE(caption(form.Status4), QStringLiteral("ハッピー：30"));
-        QCOMPARE(form.Image1->picture(), start);
-        QCOMPARE(form.childAt(470, 56), static_cast<QWidget*>(form.Com1));
+        QCOMPARE(shownPicture(form.Image1), start);
+        QCOMPARE(nativeWindow(form)->childAt(470, 56), widget(form.Com1));
         // The title click draws nothing.
         QCOMPARE(game.random->reseeds(), 0);
     }
@@ -221,21 +227,22 @@ private slots:
     {
         Game game;
         game.clickTitle();
-        const QImage shot = game.form->grab().toImage();
+        const QImage shot = nativeWindow(*game.form)->grab().toImage();
         // Between the glyphs of the message the picture shows, not the form's colour.
-        const QPoint gap(game.form->Message->x() + 340, game.form->Message->y() + 60);
-        QCOMPARE(shot.pixelColor(gap), game.form->Image1->picture().pixelColor(gap));
+        const QPoint gap(game.form->Message->left() + 340, game.form->Message->top() + 60);
+        QCOMPARE(shot.pixelColor(gap), shownPicture(game.form->Image1).pixelColor(gap));
     }
 
     void longTextIsCutAtTheBoxNotWrapped()
     {
         Game game;
         Label* message = game.form->Message;
-        message->setCaption(QString(60, QChar(0x3042)) + "\r\n2\r\n3\r\n4\r\n5");
-        QCOMPARE(message->size(), QSize(353, 65));
-        QVERIFY(!message->wordWrap());
-        QCOMPARE(caption(message).count('\n'), 4);
-        QVERIFY(!caption(message).contains('\r'));
+        message->setCaption((QString(60, QChar(0x3042)) + "\r\n2\r\n3\r\n4\r\n5").toStdString());
+        auto* shown = static_cast<QLabel*>(widget(message));
+        QCOMPARE(shown->size(), QSize(353, 65));
+        QVERIFY(!shown->wordWrap());
+        QCOMPARE(shown->text().count('\n'), 4);
+        QVERIFY(!shown->text().contains('\r'));
     }
 };
 
