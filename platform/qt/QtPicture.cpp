@@ -19,8 +19,8 @@ Picture toPicture(const QImage& image)
     if (image.isNull())
         return picture;
     // Converted once here into the form the raster painter draws straight
-    // from memory: an 8-bit palette picture, as the embedded ones are, costs
-    // about fifteen times as much on every paint.
+    // from memory: an 8-bit palette picture, as the embedded ones are, made
+    // the start screen's repaint about four times as slow (README.md).
     picture.opaque = !image.hasAlphaChannel();
     const QImage converted =
         image.convertToFormat(picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
