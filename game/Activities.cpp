@@ -3,8 +3,7 @@
 
 #include "game/ActivityTables.h"
 #include "game/MoodValues.h"
-#include "platform/Image.h"
-#include "platform/Label.h"
+#include "platform/Controls.h"
 #include "platform/RandomSource.h"
 
 namespace {

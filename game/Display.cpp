@@ -2,7 +2,6 @@
 #include "shell/Unit1.h"
 
 #include "game/WeekTable.h"
-#include "platform/Label.h"
 
 #include <string>
 

@@ -5,8 +5,6 @@
 #include "game/MoodValues.h"
 #include "game/Scene.h"
 #include "game/SceneTexts.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
 #include "platform/RandomSource.h"
 
 #include <algorithm>

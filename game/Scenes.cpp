@@ -3,9 +3,7 @@
 
 #include "game/Scene.h"
 #include "game/SceneTexts.h"
-#include "platform/Image.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
+#include "platform/Controls.h"
 #include "platform/RandomSource.h"
 
 void TForm1::TitleClick(TObject*)

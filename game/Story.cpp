@@ -3,9 +3,7 @@
 
 #include "game/Scene.h"
 #include "game/StoryScript.h"
-#include "platform/Image.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
+#include "platform/Controls.h"
 
 static_assert(storyscript::stepCount == 42, "the story has 42 steps");
 

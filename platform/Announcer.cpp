@@ -1,207 +1,168 @@
 #include "platform/Announcer.h"
 
-#include "platform/Image.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
-
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include "platform/Form.h"
+#include "platform/WindowPeer.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
-// The screen reader speaks a notification's name when it is shown.
-class AnnouncerAccessible : public QAccessibleWidget
+// The last character of a UTF-8 text.
+std::string_view lastCharacter(std::string_view text)
 {
-public:
-    explicit AnnouncerAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, QAccessible::Notification)
-    {
-    }
-};
-
-QAccessibleInterface* announcerFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("Announcer") && object && object->isWidgetType())
-        return new AnnouncerAccessible(static_cast<QWidget*>(object));
-    return nullptr;
+    std::size_t start = text.size();
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    return start > 0 ? text.substr(start - 1) : text;
 }
 
-bool endsInPause(const QString& text)
+bool endsInPause(std::string_view text)
 {
-    static const QString pauses = QStringLiteral("、。，．！？!?…』」");
-    return !text.isEmpty() && pauses.contains(text.back());
+    static constexpr std::string_view pauses[] = {"、", "。", "，", "．", "！", "？", "!", "?", "…", "』", "」"};
+    if (text.empty())
+        return false;
+    const std::string_view last = lastCharacter(text);
+    return std::ranges::find(pauses, last) != std::end(pauses);
 }
 
 // Joins two spoken pieces with a pause, unless the first already ends in one.
-void appendWithPause(QString& text, const QString& next, const QString& pause)
+void appendWithPause(std::string& text, const std::string& next, std::string_view pause)
 {
-    if (next.isEmpty())
+    if (next.empty())
         return;
-    if (text.isEmpty())
+    if (text.empty())
         text = next;
     else
-        text += (endsInPause(text) ? QStringLiteral(" ") : pause) + next;
+        text += (endsInPause(text) ? std::string(" ") : std::string(pause)) + next;
 }
 
-// Shown or hidden as the window shows it, whether or not the window itself is
-// on screen yet.
-bool shownIn(const QWidget* window, const QWidget* control)
+// Whether a picture created after the control at index lies over all of it.
+bool covered(const Form& form, std::size_t index)
 {
-    return control->isVisibleTo(window);
-}
-
-// Whether a picture created after control lies over all of it.
-bool covered(const QWidget* window, const QWidget* control, const QObjectList& siblings, qsizetype from)
-{
-    const QRect area = control->geometry() & window->rect();
-    for (qsizetype i = from + 1; i < siblings.size(); ++i) {
-        const auto* picture = qobject_cast<const Image*>(siblings.at(i));
-        if (picture && shownIn(window, picture) && (picture->geometry() & window->rect()).contains(area))
+    const Rect window{0, 0, form.clientSize().width, form.clientSize().height};
+    const auto& controls = form.controls();
+    const Rect area = controls[index]->geometry().intersected(window);
+    for (std::size_t i = index + 1; i < controls.size(); ++i) {
+        const Control& above = *controls[i];
+        if (above.kind() == Control::Kind::Image && above.isVisible()
+            && above.geometry().intersected(window).contains(area))
             return true;
     }
     return false;
 }
 
 // "たのしさ：75" is read "たのしさ 75": the colon only separates name and value.
-QString spokenNameAndValue(const QString& caption)
+std::string spokenNameAndValue(std::string caption)
 {
-    QString spoken = caption;
-    spoken.replace(QChar(0xFF1A), QLatin1Char(' '));
-    return spoken;
-}
-
-QString keyOf(const QObject* control)
-{
-    return QStringLiteral("%1@%2").arg(QLatin1String(control->metaObject()->className()))
-        .arg(reinterpret_cast<quintptr>(control), 0, 16);
+    static constexpr std::string_view colon = "：";
+    for (std::size_t at = caption.find(colon); at != std::string::npos; at = caption.find(colon, at + 1))
+        caption.replace(at, colon.size(), " ");
+    return caption;
 }
 
 } // namespace
 
-const QString Announcer::nothingNew = QStringLiteral("変化なし");
-
-QString spokenLines(const QString& text)
+std::string spokenLines(const std::string& text)
 {
-    QString spoken;
-    const QStringList lines = text.split(QStringLiteral("\r\n"));
-    for (const QString& line : lines)
-        appendWithPause(spoken, line, QStringLiteral("、"));
-    return spoken;
+    std::string spoken;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t end = text.find("\r\n", from);
+        appendWithPause(spoken, text.substr(from, end == std::string::npos ? std::string::npos : end - from), "、");
+        if (end == std::string::npos)
+            return spoken;
+        from = end + 2;
+    }
 }
 
-Announcer::Announcer(QWidget* window)
-    : QWidget(window)
+Announcer::Announcer(Form& form)
+    : m_form(form)
+    , m_seen(view())
 {
-    [[maybe_unused]] static const bool factoryInstalled = [] {
-        QAccessible::installFactory(announcerFactory);
-        return true;
-    }();
-    setGeometry(0, 0, 0, 0);
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_seen = view();
 }
 
-Announcer* Announcer::of(QWidget* window)
+std::vector<std::pair<std::string, std::string>> Announcer::view() const
 {
-    return window ? window->findChild<Announcer*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
+    const auto& controls = m_form.controls();
+    std::vector<std::pair<std::string, std::string>> parts;
+    std::vector<std::string> captions;
+    std::size_t captionsAt = 0;
+    bool haveButtons = false;
 
-void Announcer::notePress(QWidget* control)
-{
-    if (Announcer* announcer = of(control->window()))
-        announcer->m_pressed = true;
-}
-
-void Announcer::handlerEnded(QWidget* window)
-{
-    if (Announcer* announcer = of(window))
-        announcer->report();
-}
-
-void Announcer::handlerFailed(QWidget* window)
-{
-    if (Announcer* announcer = of(window))
-        announcer->forget();
-}
-
-QList<QPair<QString, QString>> Announcer::view() const
-{
-    const QWidget* window = parentWidget();
-    const QObjectList& controls = window->children();
-    QList<QPair<QString, QString>> parts;
-    QStringList captions;
-    qsizetype captionsAt = -1;
-
-    for (qsizetype i = 0; i < controls.size(); ++i) {
-        const QObject* object = controls.at(i);
-        if (const auto* picture = qobject_cast<const Image*>(object)) {
-            const bool seen = shownIn(window, picture) && !covered(window, picture, controls, i);
-            parts.append({keyOf(picture), seen ? picture->accessibleDescription() : QString()});
-        } else if (const auto* label = qobject_cast<const Label*>(object)) {
-            const bool seen = shownIn(window, label) && !covered(window, label, controls, i);
-            const QString text = seen ? label->caption() : QString();
-            if (label->readingGroup().isEmpty()) {
-                parts.append({keyOf(label), spokenLines(text)});
-                continue;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const Control& control = *controls[i];
+        const std::string key = std::to_string(i);
+        const bool seen = control.isVisible() && !covered(m_form, i);
+        switch (control.kind()) {
+        case Control::Kind::Image:
+            parts.emplace_back(key, seen ? static_cast<const Image&>(control).description() : std::string());
+            break;
+        case Control::Kind::Label: {
+            const auto& label = static_cast<const Label&>(control);
+            const std::string text = seen ? label.caption() : std::string();
+            if (label.readingGroup().empty()) {
+                parts.emplace_back(key, spokenLines(text));
+                break;
             }
             // The members of a group are read together, where the first stands.
-            const QString key = QStringLiteral("group ") + label->readingGroup();
-            auto group = std::find_if(parts.begin(), parts.end(), [&](const auto& part) { return part.first == key; });
+            const std::string groupKey = "group " + label.readingGroup();
+            auto group = std::ranges::find_if(parts, [&](const auto& part) { return part.first == groupKey; });
             if (group == parts.end())
-                group = parts.insert(parts.end(), {key, QString()});
-            appendWithPause(group->second, spokenNameAndValue(text), QStringLiteral("、"));
-        } else if (const auto* button = qobject_cast<const PushButton*>(object)) {
-            if (captionsAt < 0) {
+                group = parts.insert(parts.end(), {groupKey, std::string()});
+            appendWithPause(group->second, spokenNameAndValue(text), "、");
+            break;
+        }
+        case Control::Kind::PushButton:
+            if (!haveButtons) {
+                haveButtons = true;
                 captionsAt = parts.size();
-                parts.append({QStringLiteral("buttons"), QString()});
+                parts.emplace_back("buttons", std::string());
             }
-            if (shownIn(window, button))
-                captions << button->text();
+            if (control.isVisible())
+                captions.push_back(static_cast<const PushButton&>(control).caption());
+            break;
         }
     }
     // The buttons are worth a word when they offer a choice; the one button
     // that moves the story on is always the same.
-    if (captionsAt >= 0 && captions.size() > 1) {
-        QString offered;
-        for (const QString& caption : captions)
-            appendWithPause(offered, caption, QStringLiteral("、"));
+    if (haveButtons && captions.size() > 1) {
+        std::string offered;
+        for (const std::string& caption : captions)
+            appendWithPause(offered, caption, "、");
         parts[captionsAt].second = offered;
     }
     return parts;
 }
 
-void Announcer::report()
+void Announcer::handlerEnded()
 {
-    const QList<QPair<QString, QString>> now = view();
-    QString text;
-    for (qsizetype i = 0; i < now.size(); ++i) {
-        const bool changed = i >= m_seen.size() || m_seen.at(i) != now.at(i);
+    const auto now = view();
+    std::string text;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const bool changed = i >= m_seen.size() || m_seen[i] != now[i];
         if (changed)
-            appendWithPause(text, now.at(i).second, QStringLiteral("。"));
+            appendWithPause(text, now[i].second, "。");
     }
     m_seen = now;
     const bool pressed = m_pressed;
     m_pressed = false;
-    if (text.isEmpty() && pressed)
+    if (text.empty() && pressed)
         text = nothingNew;
-    if (!text.isEmpty())
+    if (!text.empty())
         announce(text);
 }
 
-void Announcer::forget()
+void Announcer::handlerFailed()
 {
     m_seen = view();
     m_pressed = false;
 }
 
-void Announcer::announce(const QString& text)
+void Announcer::announce(const std::string& text)
 {
-    setAccessibleName(text);
-    // Showing a notification is what makes the screen reader speak it.
-    QAccessibleEvent shown(this, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
-    emit announced(text);
+    m_last = text;
+    m_form.peer().announce(text);
+    if (onAnnounced)
+        onAnnounced(text);
 }

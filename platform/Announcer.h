@@ -1,64 +1,57 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
-#include <QString>
-#include <QWidget>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Form;
 
 // Tells a screen reader, in one notification at the end of each handler, what
 // the player now sees that was not there before: a new picture's description,
 // changed label texts, and the captions of a choice that opened. Screen
 // readers ignore a label's text change, and a focused button's new caption
-// reaches them as an object they cannot speak, so without this a blind player
-// hears nothing of the story.
+// reaches them as something they cannot speak, so without this a blind
+// player hears nothing of the story.
 //
-// The announcer reads the window's own controls (Image, Label, PushButton)
-// in their creation order, which is the order a sighted player reads them in:
-// picture, labels, then buttons. It has no area of its own, so a review of
-// the screen does not list the text twice.
-class Announcer : public QWidget
+// It reads the window's controls in their creation order, which is the order
+// a sighted player reads them in: picture, labels, then buttons. The wording
+// is the same on every platform; the platform only delivers it.
+class Announcer
 {
-    Q_OBJECT
-
 public:
     // What it says when a press showed nothing new.
-    static const QString nothingNew;
+    static constexpr const char* nothingNew = "変化なし";
 
-    // Create it after the window's controls: what they show then counts as
-    // already seen.
-    explicit Announcer(QWidget* window);
-
-    // The window's announcer, or nullptr when it has none.
-    static Announcer* of(QWidget* window);
+    // What the window's controls show now counts as already seen.
+    explicit Announcer(Form& form);
 
     // A control of the window was pressed by the player (mouse, keyboard or an
     // assistive technology's action).
-    static void notePress(QWidget* control);
-    // A handler of window ended: announce what changed since the last time.
-    static void handlerEnded(QWidget* window);
-    // A handler of window failed: its error box tells the player, so what it
-    // changed is taken as seen without a word.
-    static void handlerFailed(QWidget* window);
+    void notePress() { m_pressed = true; }
+    // A handler ended: announce what changed since the last time.
+    void handlerEnded();
+    // A handler failed: its error box tells the player, so what it changed is
+    // taken as seen without a word.
+    void handlerFailed();
 
     // The text of the last notification ("" before the first).
-    QString lastAnnouncement() const { return accessibleName(); }
-
-signals:
-    // Sent with each notification, once its text is the accessible name.
-    void announced(const QString& text);
+    const std::string& lastAnnouncement() const { return m_last; }
+    // Hears each notification as it is given (for tests).
+    std::function<void(const std::string&)> onAnnounced;
 
 private:
     // What each control or group of controls says, in reading order; a
     // control that is hidden or covered by a picture says "". The first of
     // each pair names the control or group.
-    QList<QPair<QString, QString>> view() const;
-    void announce(const QString& text);
-    void report();
-    void forget();
+    std::vector<std::pair<std::string, std::string>> view() const;
+    void announce(const std::string& text);
 
-    QList<QPair<QString, QString>> m_seen;
+    Form& m_form;
+    std::vector<std::pair<std::string, std::string>> m_seen;
+    std::string m_last;
     bool m_pressed = false;
 };
 
 // A text as it is read aloud: each CR LF becomes a pause.
-QString spokenLines(const QString& text);
+std::string spokenLines(const std::string& text);

@@ -1,67 +1,79 @@
 #include "platform/Form.h"
 
-#include "platform/HeldKeys.h"
+#include "platform/Announcer.h"
+#include "platform/HandlerGuard.h"
+#include "platform/WindowPeer.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QResizeEvent>
-
-namespace {
-
-// A main window is a frame to assistive technology, named by its caption, so
-// that a screen reader can read the title bar.
-QAccessibleInterface* formFactory(const QString& className, QObject* object)
+Form::Form(int clientWidth, int clientHeight)
+    : m_clientSize{clientWidth, clientHeight}
+    , m_peer(makeWindowPeer(*this))
 {
-    if (className == QLatin1String("Form") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    return nullptr;
 }
 
-} // namespace
+Form::~Form() = default;
 
-Form::Form(int clientWidth, int clientHeight, QWidget* parent)
-    : QWidget(parent)
-    , m_designed(clientWidth, clientHeight)
+void Form::setCaption(std::string caption)
 {
-    [[maybe_unused]] static const bool factoryInstalled = [] {
-        QAccessible::installFactory(formFactory);
+    m_caption = std::move(caption);
+    m_peer->windowChanged();
+}
+
+void Form::setIcon(const Picture& icon)
+{
+    m_peer->setIcon(icon);
+}
+
+void Form::setColours(Colour face, Colour text)
+{
+    m_face = face;
+    m_text = text;
+    m_peer->windowChanged();
+}
+
+void Form::adopt(std::unique_ptr<Control> control)
+{
+    m_controls.push_back(std::move(control));
+    Control& added = *m_controls.back();
+    m_peer->controlAdded(added);
+    if (added.kind() == Control::Kind::Label)
+        static_cast<Label&>(added).setFont(m_font);
+}
+
+void Form::startAnnouncing()
+{
+    m_announcer = std::make_unique<Announcer>(*this);
+}
+
+void Form::show()
+{
+    m_shown = true;
+    m_peer->show();
+}
+
+bool Form::allowsResize(int width, int height)
+{
+    if (Size{width, height} == m_clientSize)
         return true;
-    }();
-    // A fixed size also tells the window manager that nothing may resize us.
-    setFixedSize(m_designed);
-    new HeldKeys(this);
-}
-
-void Form::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (event->size() == m_designed)
-        return;
-    int width = event->size().width();
-    int height = event->size().height();
     bool allow = true;
     if (canResize)
-        canResize(this, width, height, allow);
-    if (!allow)
-        restoreDesignedSize();
+        guarded(*this, [&] { canResize(this, width, height, allow); });
+    return allow;
 }
 
-void Form::changeEvent(QEvent* event)
+void Form::showErrorBox(const std::string& message)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange
-        && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        restoreDesignedSize();
+    // One box at a time: a press that reached us behind the box (an
+    // assistive technology's action, say) is refused before it gets here.
+    m_errorBoxShowing = true;
+    struct Lowered
+    {
+        bool& flag;
+        ~Lowered() { flag = false; }
+    } lowered{m_errorBoxShowing};
+    m_peer->showErrorBox(programTitle(), message);
 }
 
-void Form::restoreDesignedSize()
+void Form::controlChanged(Control& control, Control::Change what)
 {
-    // Deferred: the window system applies a state change after announcing it,
-    // and would otherwise override an immediate resize.
-    QMetaObject::invokeMethod(this, [this] {
-        if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-        if (size() != m_designed)
-            resize(m_designed);
-    }, Qt::QueuedConnection);
+    m_peer->controlChanged(control, what);
 }

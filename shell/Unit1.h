@@ -6,22 +6,16 @@
 #include <cstdint>
 #include <memory>
 
-class Image;
-class Label;
-class PushButton;
-
 // What sent an event to a handler: the clicked control, or the window.
-using TObject = QObject;
+using TObject = Object;
 
 // The main window. It owns the eleven controls and the play-through state;
 // the game's procedures (game/) are its members and act on those controls.
 class TForm1 : public Form
 {
-    Q_OBJECT
-
 public:
     // Tests may pass their own random source; the program uses the clock.
-    explicit TForm1(std::unique_ptr<RandomSource> random = nullptr, QWidget* parent = nullptr);
+    explicit TForm1(std::unique_ptr<RandomSource> random = nullptr);
     ~TForm1() override;
 
     PushButton* Com1;

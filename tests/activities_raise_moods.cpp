@@ -1,8 +1,7 @@
 // The weekly activities: picture, reaction, mood values, a week passes.
 #include "game/ActivityTables.h"
-#include "platform/Image.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QTest>
@@ -63,15 +62,15 @@ private slots:
         QCOMPARE(form.Image1->picture().convertToFormat(QImage::Format_RGB32),
                  QImage("files/poko3.png").convertToFormat(QImage::Format_RGB32));
         // All four labels are rewritten, a week passes, only つぎへ is left.
-        QCOMPARE(form.Status1->caption(), QStringLiteral("たのしさ：%1").arg(moods[0]));
-        QCOMPARE(form.Status2->caption(), QStringLiteral("げんきど：%1").arg(moods[1]));
-        QCOMPARE(form.Status3->caption(), QStringLiteral("まえむき：%1").arg(moods[2]));
-        QCOMPARE(form.Status4->caption(), QStringLiteral("ハッピー：%1").arg(moods[3]));
+        QCOMPARE(caption(form.Status1), QStringLiteral("たのしさ：%1").arg(moods[0]));
+        QCOMPARE(caption(form.Status2), QStringLiteral("げんきど：%1").arg(moods[1]));
+        QCOMPARE(caption(form.Status3), QStringLiteral("まえむき：%1").arg(moods[2]));
+        QCOMPARE(caption(form.Status4), QStringLiteral("ハッピー：%1").arg(moods[3]));
         QCOMPARE(form.week, 2);
         QCOMPARE(form.scene, 3);
-        QCOMPARE(form.Day->caption(), QStringLiteral("4月第1週"));
+        QCOMPARE(caption(form.Day), QStringLiteral("4月第1週"));
         QCOMPARE(game.visibleButtons(), QList<PushButton*>{form.Com1});
-        QCOMPARE(form.Com1->text(), QStringLiteral("つぎへ"));
+        QCOMPARE(caption(form.Com1), QStringLiteral("つぎへ"));
     }
 
     void pictureDrawPicksTheHeroine_data()

@@ -1,9 +1,8 @@
 // Picture files are outside input: every bad one gives a clear error, and
 // nothing the player has is lost.
-#include "platform/Image.h"
-#include "platform/Label.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "platform/PictureFile.h"
-#include "platform/PushButton.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
 

@@ -7,8 +7,8 @@
 #include "game/SceneTexts.h"
 #include "game/StoryScript.h"
 #include "game/WeekTable.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QFontDatabase>
@@ -207,9 +207,9 @@ private slots:
             for (const QWidget* widget : form.findChildren<QWidget*>()) {
                 QString text;
                 if (const auto* label = qobject_cast<const QLabel*>(widget))
-                    text = label->text();
+                    text = caption(label);
                 else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-                    text = button->text();
+                    text = caption(button);
                 if (text.isEmpty() || !widget->isVisible())
                     continue;
                 const QString key = QString::number(quintptr(widget)) + QLatin1Char('|') + text;

@@ -4,7 +4,8 @@
 #include "game/DespairTable.h"
 #include "game/SceneTexts.h"
 #include "game/StoryScript.h"
-#include "platform/Label.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QTest>
@@ -58,7 +59,7 @@ private slots:
         }
         message->setCaption(text);
         const QRect needed = metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop,
-                                                  message->text());
+                                                  caption(message));
         QVERIFY2(needed.height() <= message->height(), qPrintable(QStringLiteral("%1 px high").arg(needed.height())));
         QVERIFY2(needed.width() <= message->width(), qPrintable(QStringLiteral("%1 px wide").arg(needed.width())));
     }

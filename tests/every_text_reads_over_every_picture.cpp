@@ -7,8 +7,8 @@
 #include "game/SceneTexts.h"
 #include "game/StoryScript.h"
 #include "game/WeekTable.h"
-#include "platform/Image.h"
-#include "platform/Label.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QDir>
@@ -69,7 +69,7 @@ private slots:
 
         Game game;
         TForm1& form = *game.form;
-        QStringList weeks{form.Day->caption()};
+        QStringList weeks{caption(form.Day)};
         for (const calendar::WeekText& row : calendar::weeks)
             weeks << QString::fromUtf8(row.text);
         const auto moods = [](const char* prefix, int highest) {
@@ -96,7 +96,7 @@ private slots:
                 place.label->setCaption(text);
                 // The box the text covers, cut where the label and window cut it.
                 QRect covered = metrics.boundingRect(QRect(QPoint(0, 0), place.label->size()),
-                                                     Qt::AlignLeft | Qt::AlignTop, place.label->text());
+                                                     Qt::AlignLeft | Qt::AlignTop, caption(place.label));
                 covered = covered.intersected(QRect(QPoint(0, 0), place.label->size()))
                               .translated(place.at)
                               .intersected(image.rect());

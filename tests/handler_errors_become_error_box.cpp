@@ -1,6 +1,8 @@
 // An exception thrown in a handler ends it and becomes the error box.
 #include "platform/HandlerGuard.h"
 #include "support/ErrorBoxWatcher.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QApplication>

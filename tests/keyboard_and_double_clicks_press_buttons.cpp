@@ -1,7 +1,6 @@
 // Pressing buttons from the keyboard, and what double clicks count as.
-#include "platform/Image.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 // The week label and the four mood labels.
-#include "platform/Label.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QTest>
@@ -36,7 +37,7 @@ private slots:
         form.Day->setCaption(QStringLiteral("前のまま"));
         form.week = week;
         form.ZikanHyouji();
-        QCOMPARE(form.Day->caption(), shown);
+        QCOMPARE(caption(form.Day), shown);
         QCOMPARE(form.Day->pos(), QPoint(16, 16));
     }
 
@@ -65,11 +66,11 @@ private slots:
         form.st3 = value;
         form.st4 = value;
         form.ShowStatus();
-        QCOMPARE(form.Status1->caption(), QStringLiteral("たのしさ：") + digits);
-        QCOMPARE(form.Status2->caption(), QStringLiteral("げんきど：") + digits);
-        QCOMPARE(form.Status3->caption(), QStringLiteral("まえむき：") + digits);
-        QCOMPARE(form.Status4->caption(), QStringLiteral("ハッピー：") + digits);
-        QCOMPARE(form.Status1->caption().at(4), QChar(0xFF1A));
+        QCOMPARE(caption(form.Status1), QStringLiteral("たのしさ：") + digits);
+        QCOMPARE(caption(form.Status2), QStringLiteral("げんきど：") + digits);
+        QCOMPARE(caption(form.Status3), QStringLiteral("まえむき：") + digits);
+        QCOMPARE(caption(form.Status4), QStringLiteral("ハッピー：") + digits);
+        QCOMPARE(caption(form.Status1).at(4), QChar(0xFF1A));
     }
 
     void labelsGrowAndShrinkKeepingTheirLeftEdge()
@@ -83,7 +84,7 @@ private slots:
         QCOMPARE(form.Status1->pos(), QPoint(440, 256));
         QCOMPARE(form.Status4->pos(), QPoint(441, 322));
         // The whole text fits its box.
-        QVERIFY(form.Status1->width() >= form.Status1->fontMetrics().horizontalAdvance(form.Status1->text()));
+        QVERIFY(form.Status1->width() >= form.Status1->fontMetrics().horizontalAdvance(caption(form.Status1)));
         form.st1 = 1;
         form.ShowStatus();
         QVERIFY(form.Status1->width() < narrow);

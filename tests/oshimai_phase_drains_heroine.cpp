@@ -1,8 +1,7 @@
 // The oshimai phase: twenty despairing presses, then resignation.
 #include "game/DespairTable.h"
-#include "platform/Image.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QTest>
@@ -64,13 +63,13 @@ private slots:
         QCOMPARE(game.message(), line);
         QCOMPARE(line.split("\r\n").size(), textLines);
         QCOMPARE((QList<int>{form.st1, form.st2, form.st3, form.st4}), moods);
-        QCOMPARE(form.Status1->caption(), QStringLiteral("たのしさ：%1").arg(moods[0]));
-        QCOMPARE(form.Status4->caption(), QStringLiteral("ハッピー：%1").arg(moods[3]));
+        QCOMPARE(caption(form.Status1), QStringLiteral("たのしさ：%1").arg(moods[0]));
+        QCOMPARE(caption(form.Status4), QStringLiteral("ハッピー：%1").arg(moods[3]));
         QCOMPARE(game.random->log(), (QStringList{"reseed", "reseed", QStringLiteral("draw 10 -> %1").arg(draw)}));
         QCOMPARE(form.oshimaisinkou, 2);
         QCOMPARE(form.scene, 5);
         QCOMPARE(game.visibleButtons(), QList<PushButton*>{form.Com1});
-        QCOMPARE(form.Com1->text(), QStringLiteral("つぎへ"));
+        QCOMPARE(caption(form.Com1), QStringLiteral("つぎへ"));
 
         game.click(form.Com1);
         QCOMPARE(form.scene, 4);
@@ -84,18 +83,18 @@ private slots:
         TForm1& form = *game.form;
         reachOshimai(game);
         const QHash<int, QString> decay{{5, "5月第?週"}, {12, "5月???"}, {18, "??月????"}};
-        QString day = form.Day->caption();
+        QString day = caption(form.Day);
         for (int press = 1; press <= 20; ++press) {
             game.click(QList<PushButton*>{form.Com1, form.Com2, form.Com3}.at(press % 3));
             QCOMPARE(form.oshimaisinkou, press + 1);
-            QCOMPARE(form.Day->caption(), day); // the label lags one click
+            QCOMPARE(caption(form.Day), day); // the label lags one click
             game.click(form.Com1);
             if (decay.contains(form.oshimaisinkou))
                 day = decay.value(form.oshimaisinkou);
-            QCOMPARE(form.Day->caption(), day);
+            QCOMPARE(caption(form.Day), day);
         }
         QCOMPARE(form.week, 8);
-        QCOMPARE(form.Day->caption(), QStringLiteral("??月????"));
+        QCOMPARE(caption(form.Day), QStringLiteral("??月????"));
     }
 
     void twentyFirstPressResigns()
@@ -109,8 +108,8 @@ private slots:
             game.click(form.Com1);
         }
         QCOMPARE(form.oshimaisinkou, 21);
-        const QStringList moods{form.Status1->caption(), form.Status2->caption(), form.Status3->caption(),
-                                form.Status4->caption()};
+        const QStringList moods{caption(form.Status1), caption(form.Status2), caption(form.Status3),
+                                caption(form.Status4)};
         const int sum = form.st1 + form.st2 + form.st3 + form.st4;
         QVERIFY(sum >= -116 && sum <= -56);
         for (int value : {form.st1, form.st2, form.st3, form.st4})
@@ -122,8 +121,8 @@ private slots:
         QCOMPARE(game.message(), QString::fromUtf8(oshimaiphase::resignation));
         QCOMPARE(game.random->log(), QStringList{"reseed"}); // no draw
         QCOMPARE(form.st1 + form.st2 + form.st3 + form.st4, sum);
-        QCOMPARE((QStringList{form.Status1->caption(), form.Status2->caption(), form.Status3->caption(),
-                              form.Status4->caption()}), moods);
+        QCOMPARE((QStringList{caption(form.Status1), caption(form.Status2), caption(form.Status3),
+                              caption(form.Status4)}), moods);
         QCOMPARE(form.oshimaisinkou, 21);
         QCOMPARE(form.scene, 1);
         QCOMPARE(game.visibleButtons(), QList<PushButton*>{form.Com1});
@@ -147,8 +146,8 @@ private slots:
         }
         QCOMPARE(form.st1, 1 - 6);
         QCOMPARE(form.st4, 1 - 9);
-        QCOMPARE(form.Status1->caption(), QStringLiteral("たのしさ：-5"));
-        QCOMPARE(form.Status4->caption(), QStringLiteral("ハッピー：-8"));
+        QCOMPARE(caption(form.Status1), QStringLiteral("たのしさ：-5"));
+        QCOMPARE(caption(form.Status4), QStringLiteral("ハッピー：-8"));
     }
 };
 

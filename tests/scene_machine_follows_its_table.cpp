@@ -1,6 +1,6 @@
 // What each button does in each scene, and the reseeds and draws it makes.
-#include "platform/Label.h"
-#include "platform/PushButton.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QTest>
@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(game.random->log(), randomLog);
         QStringList captions;
         for (PushButton* visible : game.visibleButtons())
-            captions << visible->text();
+            captions << caption(visible);
         QCOMPARE(captions, buttons);
         if (message.isEmpty())
             QCOMPARE(game.snapshot(), before); // nothing but the seed changed
@@ -130,7 +130,7 @@ private slots:
         game.click(form.Com1);
         QCOMPARE(form.sinkou, 6); // the choice and the next week leave it alone
         QCOMPARE(form.scene, 1);
-        QCOMPARE(form.Day->caption(), QStringLiteral("4月第2週"));
+        QCOMPARE(caption(form.Day), QStringLiteral("4月第2週"));
     }
 
     void aStepOutsideTheScriptOnlyAdvancesTheCounter()
@@ -155,20 +155,20 @@ private slots:
         form.Koudoustart();
         QCOMPARE(game.message(), QStringLiteral("どうしようかな？"));
         QCOMPARE(game.visibleButtons().size(), 3);
-        QCOMPARE(form.Com3->text(), QStringLiteral("のんきにすごす"));
+        QCOMPARE(caption(form.Com3), QStringLiteral("のんきにすごす"));
         QCOMPARE(form.scene, 2);
         form.st1 = 77;
         form.ZikanKeika();
         QCOMPARE(form.week, 2);
-        QCOMPARE(form.Day->caption(), QStringLiteral("4月第1週")); // changes on the next click
-        QCOMPARE(form.Status1->caption(), QStringLiteral("たのしさ：77"));
+        QCOMPARE(caption(form.Day), QStringLiteral("4月第1週")); // changes on the next click
+        QCOMPARE(caption(form.Status1), QStringLiteral("たのしさ：77"));
         QCOMPARE(game.visibleButtons(), QList<PushButton*>{form.Com1});
-        QCOMPARE(form.Com1->text(), QStringLiteral("つぎへ"));
+        QCOMPARE(caption(form.Com1), QStringLiteral("つぎへ"));
         QCOMPARE(form.scene, 3);
         form.Oshimaistart();
         QCOMPARE(game.message(), QStringLiteral("あびび……？"));
         QCOMPARE(game.visibleButtons().size(), 3);
-        QCOMPARE(form.Com2->text(), QStringLiteral("おしまい"));
+        QCOMPARE(caption(form.Com2), QStringLiteral("おしまい"));
         QCOMPARE(form.scene, 4);
     }
 };

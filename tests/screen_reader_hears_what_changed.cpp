@@ -1,9 +1,8 @@
 // What a screen reader is told after each press: one notification with what
 // the player now sees changed, in reading order.
 #include "platform/Announcer.h"
-#include "platform/Image.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
 #include "support/NotificationListener.h"
@@ -300,8 +299,8 @@ private slots:
         game.clickTitle();
         int presses = 0;
         while (form.scene != 6 && presses < 200) {
-            const QString message = form.Message->caption();
-            const QString day = form.Day->caption();
+            const QString message = caption(form.Message);
+            const QString day = caption(form.Day);
             const QList<PushButton*> buttons = game.visibleButtons();
             game.click(buttons.at(presses % buttons.size()));
             ++presses;
@@ -309,10 +308,10 @@ private slots:
             QVERIFY2(listener.heard().size() == presses + 1, qPrintable(where));
             const QString heard = listener.last();
             QVERIFY2(heard != Announcer::nothingNew, qPrintable(where));
-            if (form.Message->caption() != message)
-                QVERIFY2(heard.contains(spokenLines(form.Message->caption())), qPrintable(where + ": " + heard));
-            if (form.Day->caption() != day)
-                QVERIFY2(heard.startsWith(form.Day->caption()), qPrintable(where + ": " + heard));
+            if (caption(form.Message) != message)
+                QVERIFY2(heard.contains(spokenLines(caption(form.Message))), qPrintable(where + ": " + heard));
+            if (caption(form.Day) != day)
+                QVERIFY2(heard.startsWith(caption(form.Day)), qPrintable(where + ": " + heard));
         }
         QCOMPARE(presses, 91);
     }

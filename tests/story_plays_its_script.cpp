@@ -1,8 +1,7 @@
 // The story script, step by step.
 #include "game/StoryScript.h"
-#include "platform/Image.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QAccessible>
@@ -102,7 +101,7 @@ private slots:
         QCOMPARE(form.sinkou, step + 1);
         QCOMPARE(game.message(), message);
         QCOMPARE(game.visibleButtons().size(), 3);
-        QCOMPARE(form.Com1->text(), caption);
+        QCOMPARE(caption(form.Com1), caption);
     }
 
     void collapseAtStep22()
@@ -113,7 +112,7 @@ private slots:
         game.click(form.Com1); // the fourth activity
         QVERIFY(form.st1 > 30 || form.st2 > 30);
         game.click(form.Com1); // next week
-        QCOMPARE(form.Day->caption(), QStringLiteral("5月第1週"));
+        QCOMPARE(caption(form.Day), QStringLiteral("5月第1週"));
         QCOMPARE(game.message(), QStringLiteral("～翌週～"));
         QCOMPARE(form.sinkou, 22);
 
@@ -127,7 +126,7 @@ private slots:
         for (std::int32_t value : {form.st1, form.st2, form.st3, form.st4})
             QCOMPARE(value, 1);
         for (Label* status : {form.Status1, form.Status2, form.Status3, form.Status4})
-            QVERIFY(status->caption().endsWith(QStringLiteral("：1")));
+            QVERIFY(caption(status).endsWith(QStringLiteral("：1")));
         QCOMPARE(form.oshimaisinkou, 1);
         QCOMPARE(form.scene, 1);
 

@@ -1,9 +1,8 @@
 // Whole play-throughs through the real window, with real clicks on the
 // visible buttons, for many seeds.
 #include "game/StoryScript.h"
-#include "platform/Image.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QTest>
@@ -58,7 +57,7 @@ class WholeGameTakes92Clicks : public QObject
             if (visible.isEmpty())
                 break;
             PushButton* pick = visible.at(std::uniform_int_distribution<int>(0, visible.size() - 1)(player));
-            const QString day = form.Day->caption();
+            const QString day = caption(form.Day);
             const qint64 picture = form.Image1->picture().cacheKey();
             const int scene = form.scene;
             const int step = form.sinkou;
@@ -66,9 +65,9 @@ class WholeGameTakes92Clicks : public QObject
                 record.afterActivities = {form.st1, form.st2, form.st3, form.st4};
             click(pick);
             ++record.clicks;
-            if (form.Day->caption() != day) {
+            if (caption(form.Day) != day) {
                 record.dayChanges << record.clicks;
-                record.dayTexts << form.Day->caption();
+                record.dayTexts << caption(form.Day);
             }
             if (form.Image1->picture().cacheKey() != picture) {
                 if (scene == 1)
@@ -126,8 +125,8 @@ private slots:
         QCOMPARE(form.week, 8);
         QCOMPARE(form.scene, 6);
         QVERIFY(!form.Com1->isVisible() && !form.Com2->isVisible() && !form.Com3->isVisible());
-        QCOMPARE(form.Message->caption(), QString());
-        QCOMPARE(form.Day->caption(), QStringLiteral("??月????"));
+        QCOMPARE(caption(form.Message), QString());
+        QCOMPARE(caption(form.Day), QStringLiteral("??月????"));
         QCOMPARE(form.Image1->picture().convertToFormat(QImage::Format_RGB32),
                  QImage("files/end.png").convertToFormat(QImage::Format_RGB32));
         // One reseed per press, and one more before each picture and despair draw.

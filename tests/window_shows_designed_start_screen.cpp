@@ -1,8 +1,7 @@
 // The window as the player first sees it, and the title click.
 #include "platform/Announcer.h"
-#include "platform/Image.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
+#include "platform/Controls.h"
+#include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QAccessible>
@@ -119,14 +118,14 @@ private slots:
             QVERIFY(QFontMetrics(widget->font()).inFont(QChar(0x9031))); // 週
         }
         if (auto* label = qobject_cast<Label*>(widget)) {
-            QCOMPARE(label->caption(), text);
+            QCOMPARE(caption(label), text);
             QVERIFY(!label->autoFillBackground());
             QVERIFY(!label->wordWrap());
             QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
             QCOMPARE(label->textFormat(), Qt::PlainText);
         }
         if (auto* button = qobject_cast<PushButton*>(widget))
-            QCOMPARE(button->text(), text);
+            QCOMPARE(caption(button), text);
     }
 
     void japaneseTextUsesTheEmbeddedFont()
@@ -200,7 +199,7 @@ private slots:
 
         QVERIFY(!form.Title->isVisible());
         QCOMPARE(game.visibleButtons(), QList<PushButton*>{form.Com1});
-        QCOMPARE(form.Com1->text(), QStringLiteral("つぎへ"));
+        QCOMPARE(caption(form.Com1), QStringLiteral("つぎへ"));
         QCOMPARE(form.sinkou, 1);
         QCOMPARE(form.scene, 1);
         QCOMPARE(form.week, 1);
@@ -208,10 +207,10 @@ private slots:
         for (std::int32_t value : {form.st1, form.st2, form.st3, form.st4})
             QCOMPARE(value, 30);
         // The designed texts are the first screen of the story.
-        QCOMPARE(form.Day->caption(), QStringLiteral("4月第1週"));
+        QCOMPARE(caption(form.Day), QStringLiteral("4月第1週"));
         QCOMPARE(game.message(), QStringLiteral("わたし、ポコ！"));
-        QCOMPARE(form.Status1->caption(), QStringLiteral("たのしさ：30"));
-        QCOMPARE(form.Status4->caption(), QStringLiteral("ハッピー：30"));
+        QCOMPARE(caption(form.Status1), QStringLiteral("たのしさ：30"));
+        QCOMPARE(caption(form.Status4), QStringLiteral("ハッピー：30"));
         QCOMPARE(form.Image1->picture(), start);
         QCOMPARE(form.childAt(470, 56), static_cast<QWidget*>(form.Com1));
         // The title click draws nothing.
@@ -235,8 +234,8 @@ private slots:
         message->setCaption(QString(60, QChar(0x3042)) + "\r\n2\r\n3\r\n4\r\n5");
         QCOMPARE(message->size(), QSize(353, 65));
         QVERIFY(!message->wordWrap());
-        QCOMPARE(message->text().count('\n'), 4);
-        QVERIFY(!message->text().contains('\r'));
+        QCOMPARE(caption(message).count('\n'), 4);
+        QVERIFY(!caption(message).contains('\r'));
     }
 };
 

@@ -1,8 +1,6 @@
 #include "support/GameFixture.h"
 
-#include "platform/Image.h"
-#include "platform/Label.h"
-#include "platform/PushButton.h"
+#include "platform/qt/QtPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,12 +40,28 @@ Game::Game()
     form->show();
 }
 
-void click(QWidget* control)
+void click(const Control* control)
 {
-    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    QWidget* widget = nativeWidget(*control);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
-void Game::click(QWidget* control) const
+QString caption(const Label* label)
+{
+    return QString::fromStdString(label->caption());
+}
+
+QString caption(const PushButton* button)
+{
+    return QString::fromStdString(button->caption());
+}
+
+QImage shownPicture(const Image* image)
+{
+    return toQImage(*image->picture()).copy();
+}
+
+void Game::click(const Control* control) const
 {
     ::click(control);
 }
@@ -76,7 +90,7 @@ QList<PushButton*> Game::visibleButtons() const
 
 QString Game::message() const
 {
-    return form->Message->caption();
+    return caption(form->Message);
 }
 
 QStringList Game::snapshot() const
@@ -87,11 +101,11 @@ QStringList Game::snapshot() const
                  .arg(f.sinkou).arg(f.week).arg(f.scene).arg(f.oshimaisinkou)
                  .arg(f.st1).arg(f.st2).arg(f.st3).arg(f.st4);
     for (const Label* label : {f.Day, f.Message, f.Status1, f.Status2, f.Status3, f.Status4})
-        state << label->caption() + QStringLiteral(" @%1,%2").arg(label->x()).arg(label->y());
+        state << QString::fromStdString(label->caption()) + QStringLiteral(" @%1,%2").arg(label->left()).arg(label->top());
     for (const PushButton* button : {f.Com1, f.Com2, f.Com3})
-        state << button->text() + (button->isVisible() ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
+        state << QString::fromStdString(button->caption()) + (button->isVisible() ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
     state << QStringLiteral("title %1").arg(f.Title->isVisible());
-    state << QStringLiteral("picture %1").arg(f.Image1->picture().cacheKey());
+    state << QStringLiteral("picture %1").arg(reinterpret_cast<quintptr>(f.Image1->picture().get()));
     return state;
 }
 

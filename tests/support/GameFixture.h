@@ -1,18 +1,25 @@
 #pragma once
 
+#include "platform/qt/QtPlatform.h"
 #include "shell/Unit1.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/ScriptedRandom.h"
 
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
 
-class PushButton;
-
 // A left click in the middle of a control, as the player makes it.
-void click(QWidget* control);
+void click(const Control* control);
+// A label's or button's text, as the game set it.
+QString caption(const Label* label);
+QString caption(const PushButton* button);
+// The widget that shows a control.
+inline QWidget* widget(const Control* control) { return nativeWidget(*control); }
+// The picture a control shows, as Qt draws it.
+QImage shownPicture(const Image* image);
 
 // A working folder of the tests' own, holding a copy of the game's pictures
 // in files/, made the process's working folder while it lives.
@@ -42,7 +49,7 @@ struct Game
     ScriptedRandom* random;
 
     // A left click in the middle of a control, as the player makes it.
-    void click(QWidget* control) const;
+    void click(const Control* control) const;
     void clickTitle() const;
     // Presses Com1 until the story has played up to step n (sinkou == n + 1),
     // choosing the first activity at each choice.

@@ -1,26 +1,31 @@
 #include "support/NotificationListener.h"
 
 #include "platform/Announcer.h"
+#include "platform/Form.h"
+#include "platform/qt/QtPlatform.h"
 
 #include <QAccessible>
 
-NotificationListener::NotificationListener(QWidget* window)
+NotificationListener::NotificationListener(Form& window)
+    : m_window(window)
 {
-    Announcer* announcer = Announcer::of(window);
+    Announcer* announcer = window.announcer();
     if (!announcer)
         return;
-    m_connection = QObject::connect(announcer, &Announcer::announced, announcer, [this, announcer](const QString& text) {
+    announcer->onAnnounced = [this](const std::string& said) {
         // What a screen reader reads: the name of a notification. Anything
         // else shown is not heard as one.
-        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(announcer);
+        const QString text = QString::fromStdString(said);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(nativeAnnouncer(m_window));
         if (shown && shown->role() == QAccessible::Notification && shown->text(QAccessible::Name) == text)
             m_heard.append(text);
         else
             m_heard.append(QStringLiteral("(not a notification) ") + text);
-    });
+    };
 }
 
 NotificationListener::~NotificationListener()
 {
-    QObject::disconnect(m_connection);
+    if (Announcer* announcer = m_window.announcer())
+        announcer->onAnnounced = nullptr;
 }

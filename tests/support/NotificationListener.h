@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QMetaObject>
 #include <QStringList>
 
-class QWidget;
+class Form;
 
 // Hears the notifications a window gives its screen reader, each as the
 // accessible name of a notification at the moment it is shown. Qt's
@@ -12,7 +11,7 @@ class QWidget;
 class NotificationListener
 {
 public:
-    explicit NotificationListener(QWidget* window);
+    explicit NotificationListener(Form& window);
     ~NotificationListener();
     NotificationListener(const NotificationListener&) = delete;
     NotificationListener& operator=(const NotificationListener&) = delete;
@@ -22,6 +21,6 @@ public:
     void clear() { m_heard.clear(); }
 
 private:
+    Form& m_window;
     QStringList m_heard;
-    QMetaObject::Connection m_connection;
 };

@@ -1,19 +1,17 @@
-#include "platform/PushButton.h"
-
-#include "platform/Announcer.h"
+#include "platform/qt/Widgets.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-PushButton::PushButton(QWidget* parent)
-    : QPushButton(parent)
+ButtonWidget::ButtonWidget(PushButton& control, QWidget* parent)
+    : QPushButton(QString::fromStdString(control.caption()), parent)
+    , m_control(control)
 {
     setFocusPolicy(Qt::StrongFocus);
-    // Made before any handler is connected, so it comes first.
-    connect(this, &QAbstractButton::clicked, this, [this] { Announcer::notePress(this); });
+    connect(this, &QAbstractButton::clicked, this, [this] { m_control.press(); });
 }
 
-bool PushButton::event(QEvent* event)
+bool ButtonWidget::event(QEvent* event)
 {
     // A hidden button takes no input at all, however the event reached it.
     if (!isVisible() && event->isInputEvent()) {
@@ -23,7 +21,7 @@ bool PushButton::event(QEvent* event)
     return QPushButton::event(event);
 }
 
-void PushButton::keyPressEvent(QKeyEvent* event)
+void ButtonWidget::keyPressEvent(QKeyEvent* event)
 {
     // Outside dialogs a QPushButton ignores Enter; here it presses the button.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -35,13 +33,13 @@ void PushButton::keyPressEvent(QKeyEvent* event)
     QPushButton::keyPressEvent(event);
 }
 
-void PushButton::mousePressEvent(QMouseEvent* event)
+void ButtonWidget::mousePressEvent(QMouseEvent* event)
 {
     m_ownsPress = true;
     QPushButton::mousePressEvent(event);
 }
 
-void PushButton::mouseDoubleClickEvent(QMouseEvent* event)
+void ButtonWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (!m_ownsPress) {
         event->ignore();
@@ -51,7 +49,7 @@ void PushButton::mouseDoubleClickEvent(QMouseEvent* event)
     QPushButton::mousePressEvent(event);
 }
 
-void PushButton::showEvent(QShowEvent* event)
+void ButtonWidget::showEvent(QShowEvent* event)
 {
     m_ownsPress = false;
     QPushButton::showEvent(event);

@@ -1,7 +1,8 @@
-#include "platform/Label.h"
+#include "platform/qt/Widgets.h"
 
-Label::Label(QWidget* parent)
+LabelWidget::LabelWidget(Label& control, QWidget* parent)
     : QLabel(parent)
+    , m_control(control)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -9,22 +10,13 @@ Label::Label(QWidget* parent)
     setMargin(0);
     setIndent(0);
     setAutoFillBackground(false);
+    captionChanged();
 }
 
-void Label::setAutoSize(bool on)
+void LabelWidget::captionChanged()
 {
-    m_autoSize = on;
-    if (m_autoSize)
-        adjustSize();
-}
-
-void Label::setCaption(const QString& caption)
-{
-    m_caption = caption;
     // Qt breaks lines at LF alone; the CR of a CR LF would show as a space.
-    QString shown = caption;
+    QString shown = QString::fromStdString(m_control.caption());
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     setText(shown);
-    if (m_autoSize)
-        adjustSize();
 }

@@ -1,4 +1,4 @@
-#include "platform/HeldKeys.h"
+#include "platform/qt/HeldKeys.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
