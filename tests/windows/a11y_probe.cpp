@@ -21,6 +21,7 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -153,6 +154,9 @@ std::vector<HWND> childWindows(HWND parent)
         reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
         return TRUE;
     }, LPARAM(&found));
+    // In creation order, which the ids follow, not in the stacking order
+    // that EnumChildWindows gives.
+    std::sort(found.begin(), found.end(), [](HWND a, HWND b) { return GetDlgCtrlID(a) < GetDlgCtrlID(b); });
     return found;
 }
 
@@ -263,6 +267,7 @@ Json tree()
                               .flag("visible", IsWindowVisible(child) != 0)
                               .flag("enabled", IsWindowEnabled(child) != 0)
                               .flag("focused", thread.hwndFocus == child)
+                              .number("id", GetDlgCtrlID(child))
                               .rect("place", clientPlace(game, child)));
     }
     return out.list("windows", windows);
