@@ -262,7 +262,7 @@ HICON iconFromPicture(const Picture& picture)
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof header;
     header.bV5Width = picture.width;
-    header.bV5Height = -picture.height;
+    header.bV5Height = picture.height; // bottom-up, as icons are stored
     header.bV5Planes = 1;
     header.bV5BitCount = 32;
     header.bV5Compression = BI_BITFIELDS;
@@ -276,7 +276,10 @@ HICON iconFromPicture(const Picture& picture)
     ReleaseDC(nullptr, screen);
     if (!colour)
         return nullptr;
-    std::copy(picture.pixels.begin(), picture.pixels.end(), static_cast<std::uint32_t*>(bits));
+    auto* rows = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(picture.pixels.begin() + std::ptrdiff_t(y) * picture.width, picture.width,
+                    rows + std::ptrdiff_t(picture.height - 1 - y) * picture.width);
     HBITMAP mask = CreateBitmap(picture.width, picture.height, 1, 1, nullptr);
     ICONINFO info{TRUE, 0, 0, mask, colour};
     HICON icon = CreateIconIndirect(&info);

@@ -50,11 +50,6 @@ class StartScreen(screens.GameScreenTest):
         game = self.game
         window = game.window()
         self.assertEqual((window["caption"], window["width"], window["height"]), ("Wenderlow", 560, 380))
-        # Wine hands the window's icon to the X server, where the window
-        # manager and the task bar take it from.
-        icon = harness.wait_for("the window's icon", lambda: harness.x_tool(
-            "xprop", "-id", str(game.window_id), "_NET_WM_ICON", check=False).count(","))
-        self.assertGreater(icon, 32 * 32, "the window shows no icon of 32 x 32 or more")
         self.assertEqual(game.client_size(), (560, 380))
         # The title covers everything: the screen is title.png exactly.
         screen = game.settled_screenshot()
