@@ -1,12 +1,14 @@
 # make run      installs what building and playing need, builds the game, plays it.
 # make test     installs what the tests need, builds, and runs the whole suite.
+# make windows  installs what the cross build needs, builds build-windows/Wenderlow.exe.
 # make, make build   only configure and build; make package builds the .deb.
 BUILD_DIR ?= build
+WINDOWS_DIR ?= build-windows
 BUILD_TYPE ?= RelWithDebInfo
 PACKAGE_DIR ?= build-package
 JOBS ?= $(shell nproc)
 
-.PHONY: all configure build run test package bench clean
+.PHONY: all configure build run windows test package bench clean
 
 all: build
 
@@ -24,6 +26,22 @@ run:
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target Project1
 	$(BUILD_DIR)/Project1
 
+# $(WINDOWS_DIR)/Wenderlow.exe and the programs its tests run under Wine,
+# built by mingw-w64 with cmake/mingw-w64-x86_64.cmake. Its embedded pictures
+# are rendered from art/ by Qt's SVG renderer, and its fonts are cut down by
+# fontTools: both run only on this machine, so the host tree makes them (its
+# art and embedded-fonts targets) and the cross build is handed their folders.
+# The two builds then embed the very same files.
+windows:
+	@scripts/install-deps.sh windows
+	$(MAKE) configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target art embedded-fonts
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release \
+	    -DWENDERLOW_HOST_ART_DIR=$(abspath $(BUILD_DIR))/art \
+	    -DWENDERLOW_HOST_FONT_DIR=$(abspath $(BUILD_DIR))/fonts
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
 # The whole suite, the package's checks among it; then the in-process suite
 # and the real-window play-through again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan), and a minute of fuzzing picture
@@ -31,6 +49,7 @@ run:
 test:
 	@scripts/install-deps.sh test
 	$(MAKE) build
+	$(MAKE) windows
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) sanitize/run-tests.sh
 	JOBS=$(JOBS) fuzz/run-fuzz.sh

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <png.h>
 #include <zlib.h>
@@ -36,7 +35,7 @@ QString shownPath(const QString& path)
 
 [[noreturn]] void fail(const QString& path, const QString& reason)
 {
-    throw PictureError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(path), reason));
+    refusePicture(shownPath(path).toStdString(), reason.toStdString());
 }
 
 QString systemReason(int error)
@@ -53,25 +52,18 @@ QString systemReason(int error)
 
 QString kindReason(mode_t mode)
 {
-    if (S_ISDIR(mode))
-        return QStringLiteral("It is a folder, not a picture file.");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("It is a named pipe (FIFO), not a picture file.");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("It is a socket, not a picture file.");
-    if (S_ISCHR(mode))
-        return QStringLiteral("It is a character device, not a picture file.");
-    if (S_ISBLK(mode))
-        return QStringLiteral("It is a block device, not a picture file.");
-    return QStringLiteral("It is not a regular file.");
+    const FileKind kind = S_ISDIR(mode) ? FileKind::Folder
+                        : S_ISFIFO(mode) ? FileKind::NamedPipe
+                        : S_ISSOCK(mode) ? FileKind::Socket
+                        : S_ISCHR(mode) ? FileKind::CharacterDevice
+                        : S_ISBLK(mode) ? FileKind::BlockDevice
+                                        : FileKind::Other;
+    return QString::fromStdString(fileKindReason(kind));
 }
 
 QString tooLarge(std::int64_t bytes)
 {
-    return QStringLiteral("The file holds %1 bytes, more than the %2 bytes (%3 MiB) a picture file may have.")
-        .arg(bytes)
-        .arg(maxPictureFileBytes)
-        .arg(maxPictureFileBytes / (1024 * 1024));
+    return QString::fromStdString(tooLargeReason(bytes));
 }
 
 struct Descriptor
@@ -128,63 +120,6 @@ QByteArray readRegularFile(const QString& path)
     }
     bytes.truncate(filled);
     return bytes;
-}
-
-// A chunk type as the player can read it: the four bytes in hexadecimal.
-QString hexBytes(const QByteArray& bytes)
-{
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
-
-bool isChunkType(const QByteArray& type)
-{
-    for (const char c : type) {
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-            return false;
-    }
-    return true;
-}
-
-// The picture's width and height from its header, after a walk over the
-// chunks that finds the damage libpng would only stumble over: a chunk that
-// claims more bytes than the file holds (libpng would first reserve them all,
-// gigabytes for a file of a few dozen bytes), a chunk type that is not four
-// letters, or a critical chunk whose checksum does not match (libpng checks it
-// only after decoding the damaged data, and then blames the data). A damaged
-// ancillary chunk is left to libpng, which sets it aside.
-QSize checkChunks(const QString& path, const QByteArray& png)
-{
-    constexpr qsizetype signatureBytes = 8, headerBytes = 8, crcBytes = 4, ihdrBytes = 13;
-    QSize size;
-    for (qsizetype at = signatureBytes; at + headerBytes <= png.size();) {
-        const qint64 length = qFromBigEndian<quint32>(png.constData() + at);
-        const QByteArray type = png.mid(at + 4, 4);
-        if (!isChunkType(type))
-            fail(path, QStringLiteral("The file is damaged: the chunk at byte %1 has the type %2 (hexadecimal), "
-                                      "which is not four letters.")
-                           .arg(at)
-                           .arg(hexBytes(type)));
-        if (length > png.size() - at - headerBytes - crcBytes)
-            fail(path, QStringLiteral("The file is damaged: its %1 chunk runs past the end of the file.")
-                           .arg(QString::fromLatin1(type)));
-        const bool critical = type[0] >= 'A' && type[0] <= 'Z';
-        const uLong crc = ::crc32(0, reinterpret_cast<const Bytef*>(png.constData() + at + 4), uInt(4 + length));
-        if (critical && crc != qFromBigEndian<quint32>(png.constData() + at + headerBytes + length))
-            fail(path, QStringLiteral("The file is damaged: its %1 chunk does not match its checksum (CRC).")
-                           .arg(QString::fromLatin1(type)));
-        if (at == signatureBytes) {
-            if (type != "IHDR" || length != ihdrBytes)
-                fail(path, QStringLiteral("The file is damaged: it does not begin with its header chunk (IHDR)."));
-            size = QSize(int(qMin<quint32>(qFromBigEndian<quint32>(png.constData() + at + 8), INT_MAX)),
-                         int(qMin<quint32>(qFromBigEndian<quint32>(png.constData() + at + 12), INT_MAX)));
-        }
-        if (type == "IEND")
-            break;
-        at += headerBytes + length + crcBytes;
-    }
-    if (size.isEmpty())
-        fail(path, QStringLiteral("The file is damaged: it ends before its header chunk (IHDR) is complete."));
-    return size;
 }
 
 // What libpng says, kept here instead of on the terminal.
@@ -292,31 +227,17 @@ QString damagedReason(const Decoding& decoding)
 
 } // namespace
 
-PictureError::PictureError(const QString& message)
-    : std::runtime_error(message.toStdString())
-{
-}
-
 QImage loadPictureFile(const QString& path)
 {
-    if (QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
-        fail(path, QStringLiteral("Unknown picture file extension."));
+    if (!hasPictureExtension(path.toStdString()))
+        fail(path, QString::fromUtf8(unknownExtensionReason));
 
     const QByteArray png = readRegularFile(path);
-    if (png.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(png.constData()), 0, 8) != 0)
-        fail(path, QStringLiteral("It is not a PNG picture: the file does not begin with the PNG signature."));
-
-    const QSize size = checkChunks(path, png);
-    if (size.width() > maxPictureSide || size.height() > maxPictureSide)
-        fail(path, QStringLiteral("The picture is %1 × %2 pixels, larger than %3 × %3.")
-                       .arg(size.width()).arg(size.height()).arg(maxPictureSide));
-    const qint64 needed = qint64(size.width()) * size.height() * 4;
-    if (needed > maxDecodedPictureBytes)
-        fail(path, QStringLiteral("The picture is %1 × %2 pixels and needs %3 MiB to decode, "
-                                  "more than the %4 MiB allowed.")
-                       .arg(size.width()).arg(size.height())
-                       .arg(double(needed) / (1024 * 1024), 0, 'f', 1)
-                       .arg(maxDecodedPictureBytes / (1024 * 1024)));
+    PngFacts facts;
+    const std::string refused =
+        checkPngBytes(reinterpret_cast<const unsigned char*>(png.constData()), std::size_t(png.size()), facts);
+    if (!refused.empty())
+        fail(path, QString::fromStdString(refused));
 
     Decoding decoding;
     decoding.png = &png;

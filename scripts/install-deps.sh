@@ -3,7 +3,8 @@
 # sudo when not root:
 #   scripts/install-deps.sh run       building and playing the game
 #   scripts/install-deps.sh package   that, and building its Debian package
-#   scripts/install-deps.sh test      that, and everything the test suite uses
+#   scripts/install-deps.sh windows   that, and the cross build of Wenderlow.exe
+#   scripts/install-deps.sh test      all of these, and everything the test suite uses
 set -euo pipefail
 
 run_packages=(
@@ -15,6 +16,11 @@ run_packages=(
 package_packages=(
     build-essential debhelper dpkg-dev
 )
+# The Windows program is built by mingw-w64; its pictures and fonts still come
+# from the host's tools (Qt's SVG renderer, fontTools).
+windows_packages=(
+    g++-mingw-w64-x86-64-posix
+)
 test_packages=(
     qt6-qpa-plugins
     xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox libx11-dev
@@ -22,13 +28,16 @@ test_packages=(
     orca speech-dispatcher espeak-ng
     clang-14 libclang-rt-14-dev llvm-14
     lintian desktop-file-utils appstream fakeroot debootstrap
+    wine wine64 python3-pil python3-numpy
 )
 
 case "${1:-test}" in
     run) packages=("${run_packages[@]}") ;;
     package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
-    test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: $0 run|package|test" >&2; exit 2 ;;
+    windows) packages=("${run_packages[@]}" "${windows_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${package_packages[@]}" "${windows_packages[@]}"
+                    "${test_packages[@]}") ;;
+    *) echo "usage: $0 run|package|windows|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -127,11 +127,13 @@ def _stop(process, grace=5.0):
 # ---------------------------------------------------------------- the display
 
 class Display:
-    """An Xvfb server with an accessibility bus beside it."""
+    """An Xvfb server with an accessibility bus beside it (the Windows tests,
+    whose programs never join that bus, go without)."""
 
-    def __init__(self, first_number=50, screen="1024x768x24"):
+    def __init__(self, first_number=50, screen="1024x768x24", accessibility_bus=True):
         self.first_number = first_number
         self.screen = screen
+        self.accessibility_bus = accessibility_bus
         self.xvfb = None
         self.bus_launcher = None
         self.name = None
@@ -139,7 +141,8 @@ class Display:
 
     def start(self):
         self._start_xvfb()
-        self._start_accessibility_bus()
+        if self.accessibility_bus:
+            self._start_accessibility_bus()
         return self
 
     def _start_xvfb(self):

@@ -1,0 +1,73 @@
+// The program start and message loop on Windows.
+#include "platform/Application.h"
+#include "platform/WindowPeer.h"
+
+#include "Win32Platform.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <string>
+
+// Project1.cpp's main, renamed for this build (see CMakeLists.txt): a
+// Unicode Windows program starts at wWinMain.
+int wenderlowMain(int argc, char* argv[]);
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    // The game takes no command line: it sees only the program's name.
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::string name = toUtf8(path);
+    char* argv[] = {name.data(), nullptr};
+    return wenderlowMain(1, argv);
+}
+
+Application::Application(int, char*[])
+{
+    // WIC and the accessible objects are COM; one apartment, the UI thread's.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    TextPainter::loadEmbeddedFonts();
+}
+
+Application::~Application()
+{
+    CoUninitialize();
+}
+
+int Application::run()
+{
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // A key held down presses once: the keyboard's repeats of the keys
+        // that press buttons (bit 30: the key was already down) go nowhere.
+        if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
+            && (message.wParam == VK_RETURN || message.wParam == VK_SPACE) && (message.lParam & (1 << 30)))
+            continue;
+        // Tab and Shift+Tab among the buttons, Enter and Space on them.
+        HWND window = gameWindowForDialogKeys();
+        if (window && IsDialogMessageW(window, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return int(message.wParam);
+}
+
+std::string programTitle()
+{
+    // The file actually running, whatever it was started as.
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring name(path, length);
+    const std::size_t slash = name.find_last_of(L"\\/");
+    if (slash != std::wstring::npos)
+        name.erase(0, slash + 1);
+    const std::size_t dot = name.find(L'.');
+    if (dot != std::wstring::npos)
+        name.erase(dot);
+    return toUtf8(name);
+}
