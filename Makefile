@@ -63,10 +63,13 @@ package:
 	DEB_RULES_REQUIRES_ROOT=no DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" \
 	    PACKAGE_DIR=$(PACKAGE_DIR) debian/rules binary
 
-# Figures measured side by side in one run, from a Release build.
+# Figures measured side by side in one run, from a Release build, and the
+# Windows figures under Wine.
 bench:
 	@scripts/install-deps.sh test
-	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	$(MAKE) windows
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	    -DWENDERLOW_BENCH_WINDOWS_DIR=$(abspath $(WINDOWS_DIR))
 	cmake --build build-release -j $(JOBS) --target run-bench
 
 clean:

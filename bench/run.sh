@@ -3,10 +3,14 @@
 # non-zero only when a benchmark failed to run: a missed target is printed as
 # MISS, since figures drift on shared machines.
 #
-#   run.sh <bin dir> <Project1> <title.png>      (from the folder holding files/)
+#   run.sh <bin dir> <Project1> <title.png> [<Windows tree>]   (from the folder holding files/)
+#
+# With the Windows tree (build-windows, from `make windows`) it also gives
+# the Windows figures, under a Wine prefix of its own and one Wine server
+# kept warm for the whole run.
 set -u
 
-bin=$1 game=$2 title=$3
+bin=$1 game=$2 title=$3 windows=${4:-}
 log=$(mktemp)
 # Qt warns once per program when there is none; a private one keeps the output readable.
 runtime=""
@@ -39,6 +43,31 @@ run start-up "$bin/startup" "$game" "$bin/minimal_window" "$title" "$PWD"
 run click-latency "$bin/click_latency"
 run memory "$bin/memory" "$bin/minimal_window"
 run hostile-files "$bin/hostile_files"
+
+windows_size() {
+    local bytes
+    bytes=$(stat -c %s "$windows/Wenderlow.exe") || return 1
+    echo "Windows program size: $windows/Wenderlow.exe, $bytes bytes"
+    awk -v b="$bytes" 'BEGIN { printf "RESULT|Windows program size|%.3f MB|<= 1.000 MB|%s\n", b / 1e6, b <= 1e6 ? "PASS" : "MISS" }'
+}
+
+if [ -n "$windows" ]; then
+    wine_root=$(mktemp -d)
+    export WINEPREFIX=$wine_root/prefix WINEDEBUG=-all LANG=C.UTF-8
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    wineboot -i >/dev/null 2>&1
+    run windows-size windows_size
+    # Wine's desktop process stays on the display the server first met, so
+    # each display gets a server of its own.
+    wineserver -p
+    run windows-click-latency xvfb-run -a -s "-screen 0 1024x768x24" wine "$windows/bench/click_latency.exe"
+    wineserver -k
+    wineserver -p
+    run windows-start-up "$bin/startup" --wine "$windows/Wenderlow.exe" "$windows/bench/minimal_window.exe" \
+        "$title" "$PWD"
+    wineserver -k
+    rm -rf "$wine_root"
+fi
 
 echo
 echo "=== Summary"

@@ -7,7 +7,12 @@
 // the window is found by its _NET_WM_PID, and it counts as drawn once the
 // pixels at up to a dozen probe points equal the title picture's.
 //
-//   startup <game> <minimal> <title.png> <working folder> [launches of each]
+//   startup [--wine] <game> <minimal> <title.png> <working folder> [launches of each]
+//
+// With --wine the two are Windows programs, each started as `wine <program>`
+// under the Wine prefix and server the caller set up (WINEPREFIX, and a
+// server kept alive with `wineserver -p`, so that every launch meets it
+// warm); the picture-alone yardstick is then left out.
 
 #include "bench.h"
 
@@ -163,7 +168,7 @@ bool showsProbes(Display* display, Window window, const std::vector<Probe>& prob
 }
 
 // Milliseconds from fork to the title picture on screen; the program is then ended.
-double launch(const Xvfb& x, const char* program, const char* argument, const char* folder,
+double launch(const Xvfb& x, bool wine, const char* program, const char* argument, const char* folder,
               const std::vector<Probe>& probes, int width, int height)
 {
     const Clock::time_point start = Clock::now();
@@ -173,7 +178,12 @@ double launch(const Xvfb& x, const char* program, const char* argument, const ch
             _exit(126);
         setenv("DISPLAY", x.name.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        execl(program, program, argument, static_cast<char*>(nullptr));
+        // Wine's loader keeps the process it was started as, so the window's
+        // _NET_WM_PID is this one.
+        if (wine)
+            execlp("wine", "wine", program, argument, static_cast<char*>(nullptr));
+        else
+            execl(program, program, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     Window window = 0;
@@ -205,8 +215,13 @@ double launch(const Xvfb& x, const char* program, const char* argument, const ch
 
 int main(int argc, char* argv[])
 {
+    const bool wine = argc > 1 && std::string(argv[1]) == "--wine";
+    if (wine) {
+        --argc;
+        ++argv;
+    }
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s <game> <minimal> <title.png> <working folder> [launches]\n", argv[0]);
+        std::fprintf(stderr, "usage: startup [--wine] <game> <minimal> <title.png> <working folder> [launches]\n");
         return 2;
     }
     const int launches = argc > 5 ? std::atoi(argv[5]) : 15;
@@ -221,30 +236,35 @@ int main(int argc, char* argv[])
                     x.name.c_str(), probes.size(), launches);
 
         const auto run = [&](const char* program, const char* argument = nullptr) {
-            return launch(x, program, argument, argv[4], probes, title.width(), title.height());
+            return launch(x, wine, program, argument, argv[4], probes, title.width(), title.height());
         };
         run(argv[1]);
         run(argv[2]);
-        run(argv[2], "--no-text");
+        if (!wine)
+            run(argv[2], "--no-text");
         std::vector<double> game, minimal, noText;
         for (int i = 0; i < launches; ++i) {
             game.push_back(run(argv[1]));
             minimal.push_back(run(argv[2]));
-            noText.push_back(run(argv[2], "--no-text"));
+            noText.push_back(wine ? 0.0 : run(argv[2], "--no-text"));
             std::printf("  launch %2d: game %7.1f ms   minimal %7.1f ms   no text %7.1f ms\n", i + 1, game.back(),
                         minimal.back(), noText.back());
             std::fflush(stdout);
         }
         const double gameMedian = bench::median(game);
         const double minimalMedian = bench::median(minimal);
-        const double noTextMedian = bench::median(noText);
-        std::printf("  median: game %.1f ms, minimal %.1f ms (ratio %.3f), no text %.1f ms (ratio %.3f)\n",
-                    gameMedian, minimalMedian, gameMedian / minimalMedian, noTextMedian, gameMedian / noTextMedian);
-        bench::info("start-up median, game", gameMedian, "ms", 1);
-        bench::info("start-up median, minimal window", minimalMedian, "ms", 1);
-        bench::info("start-up median, minimal window without text", noTextMedian, "ms", 1);
-        bench::result("start-up ratio game / minimal", gameMedian / minimalMedian, 1.0, "x", 3);
-        bench::info("start-up ratio game / minimal without text", gameMedian / noTextMedian, "x", 3);
+        const std::string on = wine ? "Windows start-up" : "start-up";
+        std::printf("  median: game %.1f ms, minimal %.1f ms (ratio %.3f)\n", gameMedian, minimalMedian,
+                    gameMedian / minimalMedian);
+        bench::info(on + " median, game", gameMedian, "ms", 1);
+        bench::info(on + " median, minimal window", minimalMedian, "ms", 1);
+        bench::result(on + " ratio game / minimal", gameMedian / minimalMedian, 1.0, "x", 3);
+        if (!wine) {
+            const double noTextMedian = bench::median(noText);
+            std::printf("  median: no text %.1f ms (ratio %.3f)\n", noTextMedian, gameMedian / noTextMedian);
+            bench::info("start-up median, minimal window without text", noTextMedian, "ms", 1);
+            bench::info("start-up ratio game / minimal without text", gameMedian / noTextMedian, "x", 3);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup: %s\n", error.what());
         return 1;

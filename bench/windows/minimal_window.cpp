@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <wincodec.h>
 
+#include <initializer_list>
+
 namespace {
 
 HBITMAP picture;

@@ -1,4 +1,4 @@
-// The program start and message loop on Windows.
+// The program's connection to the desktop and its message loop on Windows.
 #include "platform/Application.h"
 #include "platform/WindowPeer.h"
 
@@ -9,20 +9,6 @@
 #include <objbase.h>
 
 #include <string>
-
-// Project1.cpp's main, renamed for this build (see CMakeLists.txt): a
-// Unicode Windows program starts at wWinMain.
-int wenderlowMain(int argc, char* argv[]);
-
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
-{
-    // The game takes no command line: it sees only the program's name.
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::string name = toUtf8(path);
-    char* argv[] = {name.data(), nullptr};
-    return wenderlowMain(1, argv);
-}
 
 Application::Application(int, char*[])
 {
