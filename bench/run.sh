@@ -59,10 +59,10 @@ if [ -n "$windows" ]; then
     run windows-size windows_size
     # Wine's desktop process stays on the display the server first met, so
     # each display gets a server of its own.
-    wineserver -p
+    wineserver -p </dev/null >/dev/null 2>&1
     run windows-click-latency xvfb-run -a -s "-screen 0 1024x768x24" wine "$windows/bench/click_latency.exe"
     wineserver -k
-    wineserver -p
+    wineserver -p </dev/null >/dev/null 2>&1
     run windows-start-up "$bin/startup" --wine "$windows/Wenderlow.exe" "$windows/bench/minimal_window.exe" \
         "$title" "$PWD"
     wineserver -k

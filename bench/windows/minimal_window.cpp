@@ -3,6 +3,7 @@
 // the game does it, two Japanese labels and one button where the game has
 // them, in the system's fonts. The yardstick for the Windows start-up figure.
 #include <windows.h>
+#include <commctrl.h>
 #include <wincodec.h>
 
 #include <initializer_list>
@@ -86,6 +87,8 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     picture = decodeTitle();
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = windowProcedure;
