@@ -1,3 +1,4 @@
+#include "platform/SessionBus.h"
 #include "shell/Unit1.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     static char fallbackName[] = "Project1";
     char* programOnly[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int count = 1;
+    skipSilentBuses();
     QApplication application(count, programOnly);
     TForm1 Form1;
     Form1.show();

@@ -3,15 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <png.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <fcntl.h>
@@ -22,56 +22,47 @@ namespace {
 
 // Where the message says the file is. Only the message needs a full path: the
 // file itself is opened by the relative one.
-QString shownPath(const QString& path)
+std::string shownPath(const QString& path)
 {
     if (QDir::isAbsolutePath(path))
-        return QDir::cleanPath(path);
+        return QDir::cleanPath(path).toStdString();
     char* folder = ::getcwd(nullptr, 0);
     if (!folder)
-        return path;
+        return path.toStdString();
     const QString full = QDir::cleanPath(QFile::decodeName(folder) + QLatin1Char('/') + path);
     std::free(folder);
-    return full;
+    return full.toStdString();
 }
 
-[[noreturn]] void fail(const QString& path, const QString& reason)
+[[noreturn]] void fail(const QString& path, const std::string& reason)
 {
-    throw PictureError(QStringLiteral("Cannot open file \"%1\". %2").arg(shownPath(path), reason));
+    throw PictureError(shownPath(path), reason);
 }
 
-QString systemReason(int error)
+std::string systemReason(int error)
 {
-    QString reason = QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('.');
+    const std::string words = QString::fromLocal8Bit(std::strerror(error)).toStdString();
     errno = 0;
     char* folder = ::getcwd(nullptr, 0);
-    if (folder)
-        std::free(folder);
-    else if (errno == ENOENT)
-        reason += QStringLiteral(" The working folder no longer exists.");
-    return reason;
+    const bool folderGone = !folder && errno == ENOENT;
+    std::free(folder);
+    return pictureReason::systemError(words, folderGone);
 }
 
-QString kindReason(mode_t mode)
+pictureReason::FileKind kindOf(mode_t mode)
 {
+    using pictureReason::FileKind;
     if (S_ISDIR(mode))
-        return QStringLiteral("It is a folder, not a picture file.");
+        return FileKind::Folder;
     if (S_ISFIFO(mode))
-        return QStringLiteral("It is a named pipe (FIFO), not a picture file.");
+        return FileKind::Fifo;
     if (S_ISSOCK(mode))
-        return QStringLiteral("It is a socket, not a picture file.");
+        return FileKind::Socket;
     if (S_ISCHR(mode))
-        return QStringLiteral("It is a character device, not a picture file.");
+        return FileKind::CharacterDevice;
     if (S_ISBLK(mode))
-        return QStringLiteral("It is a block device, not a picture file.");
-    return QStringLiteral("It is not a regular file.");
-}
-
-QString tooLarge(std::int64_t bytes)
-{
-    return QStringLiteral("The file holds %1 bytes, more than the %2 bytes (%3 MiB) a picture file may have.")
-        .arg(bytes)
-        .arg(maxPictureFileBytes)
-        .arg(maxPictureFileBytes / (1024 * 1024));
+        return FileKind::BlockDevice;
+    return FileKind::Other;
 }
 
 struct Descriptor
@@ -96,24 +87,25 @@ QByteArray readRegularFile(const QString& path)
         // "No such device or address".
         struct stat status;
         if (error == ENXIO && ::stat(QFile::encodeName(path).constData(), &status) == 0)
-            fail(path, kindReason(status.st_mode));
+            fail(path, pictureReason::notARegularFile(kindOf(status.st_mode)));
         fail(path, systemReason(error));
     }
     struct stat status;
     if (::fstat(file.fd, &status) != 0)
         fail(path, systemReason(errno));
     if (!S_ISREG(status.st_mode))
-        fail(path, kindReason(status.st_mode));
+        fail(path, pictureReason::notARegularFile(kindOf(status.st_mode)));
     if (status.st_size > maxPictureFileBytes)
-        fail(path, tooLarge(status.st_size));
+        fail(path, pictureReason::tooLarge(status.st_size));
 
-    // The file may grow while it is read: never read more than the bound.
+    // The file may grow while it is read: never read more than the bound, and
+    // one byte past it tells that it grew beyond.
     QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
             if (bytes.size() > maxPictureFileBytes)
-                fail(path, tooLarge(filled));
+                fail(path, pictureReason::grewWhileRead());
             bytes.resize(qMin<qsizetype>(bytes.size() * 2 + 4096, maxPictureFileBytes + 1));
         }
         const ssize_t got = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
@@ -130,70 +122,13 @@ QByteArray readRegularFile(const QString& path)
     return bytes;
 }
 
-// A chunk type as the player can read it: the four bytes in hexadecimal.
-QString hexBytes(const QByteArray& bytes)
-{
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
-
-bool isChunkType(const QByteArray& type)
-{
-    for (const char c : type) {
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-            return false;
-    }
-    return true;
-}
-
-// The picture's width and height from its header, after a walk over the
-// chunks that finds the damage libpng would only stumble over: a chunk that
-// claims more bytes than the file holds (libpng would first reserve them all,
-// gigabytes for a file of a few dozen bytes), a chunk type that is not four
-// letters, or a critical chunk whose checksum does not match (libpng checks it
-// only after decoding the damaged data, and then blames the data). A damaged
-// ancillary chunk is left to libpng, which sets it aside.
-QSize checkChunks(const QString& path, const QByteArray& png)
-{
-    constexpr qsizetype signatureBytes = 8, headerBytes = 8, crcBytes = 4, ihdrBytes = 13;
-    QSize size;
-    for (qsizetype at = signatureBytes; at + headerBytes <= png.size();) {
-        const qint64 length = qFromBigEndian<quint32>(png.constData() + at);
-        const QByteArray type = png.mid(at + 4, 4);
-        if (!isChunkType(type))
-            fail(path, QStringLiteral("The file is damaged: the chunk at byte %1 has the type %2 (hexadecimal), "
-                                      "which is not four letters.")
-                           .arg(at)
-                           .arg(hexBytes(type)));
-        if (length > png.size() - at - headerBytes - crcBytes)
-            fail(path, QStringLiteral("The file is damaged: its %1 chunk runs past the end of the file.")
-                           .arg(QString::fromLatin1(type)));
-        const bool critical = type[0] >= 'A' && type[0] <= 'Z';
-        const uLong crc = ::crc32(0, reinterpret_cast<const Bytef*>(png.constData() + at + 4), uInt(4 + length));
-        if (critical && crc != qFromBigEndian<quint32>(png.constData() + at + headerBytes + length))
-            fail(path, QStringLiteral("The file is damaged: its %1 chunk does not match its checksum (CRC).")
-                           .arg(QString::fromLatin1(type)));
-        if (at == signatureBytes) {
-            if (type != "IHDR" || length != ihdrBytes)
-                fail(path, QStringLiteral("The file is damaged: it does not begin with its header chunk (IHDR)."));
-            size = QSize(int(qMin<quint32>(qFromBigEndian<quint32>(png.constData() + at + 8), INT_MAX)),
-                         int(qMin<quint32>(qFromBigEndian<quint32>(png.constData() + at + 12), INT_MAX)));
-        }
-        if (type == "IEND")
-            break;
-        at += headerBytes + length + crcBytes;
-    }
-    if (size.isEmpty())
-        fail(path, QStringLiteral("The file is damaged: it ends before its header chunk (IHDR) is complete."));
-    return size;
-}
-
 // What libpng says, kept here instead of on the terminal.
 struct Decoding
 {
-    const QByteArray* png = nullptr;
-    qsizetype at = 0;
+    DecoderStream* stream = nullptr;
     char complaint[200] = {};
     bool endOfFile = false;
+    bool outOfMemory = false;
     QImage image;
     std::vector<png_bytep> rows;
 };
@@ -207,43 +142,61 @@ void onError(png_structp png, png_const_charp message)
 
 void onWarning(png_structp, png_const_charp)
 {
-    // Warnings concern ancillary data that libpng has already set aside; the
-    // picture itself is sound.
+    // Warnings concern data that libpng has already set aside; the picture
+    // itself is sound.
 }
 
-void readFromMemory(png_structp png, png_bytep out, png_size_t length)
+// libpng's and zlib's memory, so that a failed allocation is known as such
+// whatever words libpng then finds for it.
+png_voidp allocate(png_structp png, png_alloc_size_t size)
+{
+    void* memory = std::malloc(size);
+    if (!memory)
+        static_cast<Decoding*>(png_get_mem_ptr(png))->outOfMemory = true;
+    return memory;
+}
+
+void release(png_structp, png_voidp memory)
+{
+    std::free(memory);
+}
+
+void readFromStream(png_structp png, png_bytep out, png_size_t length)
 {
     auto* decoding = static_cast<Decoding*>(png_get_io_ptr(png));
-    if (qsizetype(length) > decoding->png->size() - decoding->at) {
+    if (!decoding->stream->read(out, length)) {
         decoding->endOfFile = true;
         png_error(png, "end of file");
     }
-    std::memcpy(out, decoding->png->constData() + decoding->at, length);
-    decoding->at += qsizetype(length);
 }
 
-void copyTexts(png_structp png, png_infop info, QImage& image)
+// The reader for one load; gone with it however the load ends.
+struct PngReader
 {
-    png_textp texts = nullptr;
-    int count = 0;
-    png_get_text(png, info, &texts, &count);
-    for (int i = 0; i < count; ++i) {
-        const bool utf8 = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE;
-        const QString key = QString::fromLatin1(texts[i].key);
-        image.setText(key, utf8 ? QString::fromUtf8(texts[i].text, qsizetype(texts[i].itxt_length))
-                                : QString::fromLatin1(texts[i].text, qsizetype(texts[i].text_length)));
+    explicit PngReader(Decoding& decoding)
+        : png(png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &decoding, onError, onWarning, &decoding, allocate,
+                                       release))
+        , info(png ? png_create_info_struct(png) : nullptr)
+    {
     }
-}
+    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    png_structp png;
+    png_infop info;
+};
 
 // Decodes into decoding.image, as 32 bits a pixel in the native order of
 // QImage::Format_RGB32 or Format_ARGB32. Every C++ object it touches lives in
 // the caller's Decoding, so the jump back from libpng's error handler skips
-// no destructor.
+// no destructor; an exception (std::bad_alloc) may still leave from here, past
+// no libpng frame.
 bool decode(png_structp png, png_infop info, Decoding& decoding)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_read_fn(png, &decoding, readFromMemory);
+    png_set_read_fn(png, &decoding, readFromStream);
     png_set_user_limits(png, maxPictureSide, maxPictureSide);
     png_set_chunk_malloc_max(png, maxPictureFileBytes);
     png_read_info(png, info);
@@ -265,70 +218,70 @@ bool decode(png_structp png, png_infop info, Decoding& decoding)
 
     const int width = int(png_get_image_width(png, info));
     const int height = int(png_get_image_height(png, info));
+    // The sizes are within the bounds already checked, so a null image means
+    // that its memory could not be had.
     decoding.image = QImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (decoding.image.isNull() || png_get_rowbytes(png, info) != size_t(decoding.image.bytesPerLine()))
+    if (decoding.image.isNull()) {
+        decoding.outOfMemory = true;
+        png_error(png, "no memory for the picture");
+    }
+    if (png_get_rowbytes(png, info) != size_t(decoding.image.bytesPerLine()))
         png_error(png, "unexpected row size");
     decoding.rows.resize(size_t(height));
     for (int y = 0; y < height; ++y)
         decoding.rows[size_t(y)] = decoding.image.scanLine(y);
     png_read_image(png, decoding.rows.data());
     png_read_end(png, info);
-    copyTexts(png, info, decoding.image);
     return true;
 }
 
-QString damagedReason(const Decoding& decoding)
+// In the form the picture control keeps, so that it need not convert a copy:
+// premultiplied in place, exactly as QImage's own conversion does it.
+void premultiply(QImage& image)
 {
-    if (decoding.endOfFile)
-        return QStringLiteral("The file is damaged: it ends before the picture is complete.");
-    // libpng names the chunk first when a chunk is at fault: "IDAT: CRC error".
-    const QString complaint = QString::fromLatin1(decoding.complaint);
-    const qsizetype colon = complaint.indexOf(QLatin1String(": "));
-    if (colon == 4)
-        return QStringLiteral("The file is damaged: its %1 chunk cannot be decoded (%2).")
-            .arg(complaint.left(4), complaint.mid(6));
-    return QStringLiteral("The file is damaged: its picture cannot be decoded (%1).").arg(complaint);
+    if (image.format() != QImage::Format_ARGB32)
+        return;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* pixel = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            pixel[x] = qPremultiply(pixel[x]);
+    }
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage decodeFile(const QString& path)
+{
+    const QByteArray file = readRegularFile(path);
+    const std::string_view bytes(file.constData(), size_t(file.size()));
+    const CheckedPicture checked = checkPicture(bytes, shownPath(path));
+
+    DecoderStream stream(bytes, checked);
+    Decoding decoding;
+    decoding.stream = &stream;
+    const PngReader reader(decoding);
+    if (!reader.info)
+        fail(path, pictureReason::notEnoughMemory());
+    if (!decode(reader.png, reader.info, decoding)) {
+        if (decoding.outOfMemory)
+            fail(path, pictureReason::notEnoughMemory());
+        fail(path, pictureReason::cannotDecode(decoding.complaint, decoding.endOfFile));
+    }
+    premultiply(decoding.image);
+    if (!checked.description.empty())
+        decoding.image.setText(QStringLiteral("Description"), QString::fromStdString(checked.description));
+    return std::move(decoding.image);
 }
 
 } // namespace
 
-PictureError::PictureError(const QString& message)
-    : std::runtime_error(message.toStdString())
-{
-}
-
 QImage loadPictureFile(const QString& path)
 {
     if (QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
-        fail(path, QStringLiteral("Unknown picture file extension."));
-
-    const QByteArray png = readRegularFile(path);
-    if (png.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(png.constData()), 0, 8) != 0)
-        fail(path, QStringLiteral("It is not a PNG picture: the file does not begin with the PNG signature."));
-
-    const QSize size = checkChunks(path, png);
-    if (size.width() > maxPictureSide || size.height() > maxPictureSide)
-        fail(path, QStringLiteral("The picture is %1 × %2 pixels, larger than %3 × %3.")
-                       .arg(size.width()).arg(size.height()).arg(maxPictureSide));
-    const qint64 needed = qint64(size.width()) * size.height() * 4;
-    if (needed > maxDecodedPictureBytes)
-        fail(path, QStringLiteral("The picture is %1 × %2 pixels and needs %3 MiB to decode, "
-                                  "more than the %4 MiB allowed.")
-                       .arg(size.width()).arg(size.height())
-                       .arg(double(needed) / (1024 * 1024), 0, 'f', 1)
-                       .arg(maxDecodedPictureBytes / (1024 * 1024)));
-
-    Decoding decoding;
-    decoding.png = &png;
-    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoding, onError, onWarning);
-    png_infop info = reader ? png_create_info_struct(reader) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&reader, nullptr, nullptr);
-        fail(path, QStringLiteral("There is not enough memory to read it."));
+        fail(path, pictureReason::unknownExtension());
+    try {
+        return decodeFile(path);
+    } catch (const std::bad_alloc&) {
+        // Everything the load took is given back by now.
+        fail(path, pictureReason::notEnoughMemory());
     }
-    const bool decoded = decode(reader, info, decoding);
-    png_destroy_read_struct(&reader, &info, nullptr);
-    if (!decoded)
-        fail(path, damagedReason(decoding));
-    return decoding.image;
 }
