@@ -266,24 +266,22 @@ DecoderStream::DecoderStream(std::string_view bytes, const CheckedPicture& pictu
         m_left += range.second;
 }
 
-bool DecoderStream::read(unsigned char* out, std::size_t length)
+std::size_t DecoderStream::read(unsigned char* out, std::size_t most)
 {
-    if (length > m_left)
-        return false;
-    m_left -= length;
-    while (length > 0) {
+    std::size_t copied = 0;
+    while (copied < most && m_left > 0) {
         const auto& range = (*m_ranges)[m_range];
-        const std::size_t part = std::min(length, range.second - m_offset);
-        std::memcpy(out, m_bytes.data() + range.first + m_offset, part);
-        out += part;
-        length -= part;
+        const std::size_t part = std::min(most - copied, range.second - m_offset);
+        std::memcpy(out + copied, m_bytes.data() + range.first + m_offset, part);
+        copied += part;
+        m_left -= part;
         m_offset += part;
         if (m_offset == range.second) {
             ++m_range;
             m_offset = 0;
         }
     }
-    return true;
+    return copied;
 }
 
 std::string boundedDescription(std::string_view utf8)

@@ -87,9 +87,8 @@ class DecoderStream
 {
 public:
     DecoderStream(std::string_view bytes, const CheckedPicture& picture);
-    // Copies length bytes to out and returns true, or returns false (and
-    // copies nothing) when fewer are left.
-    bool read(unsigned char* out, std::size_t length);
+    // Copies up to most bytes to out and returns how many; 0 at the end.
+    std::size_t read(unsigned char* out, std::size_t most);
 
 private:
     std::string_view m_bytes;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -122,15 +123,15 @@ QByteArray readRegularFile(const QString& path)
     return bytes;
 }
 
-// What libpng says, kept here instead of on the terminal.
+// What libpng says, kept here instead of on the terminal, and what it decoded.
 struct Decoding
 {
-    DecoderStream* stream = nullptr;
     char complaint[200] = {};
-    bool endOfFile = false;
+    char warning[200] = {};
     bool outOfMemory = false;
+    bool interlaced = false;
+    bool complete = false;
     QImage image;
-    std::vector<png_bytep> rows;
 };
 
 void onError(png_structp png, png_const_charp message)
@@ -140,10 +141,10 @@ void onError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp)
+void onWarning(png_structp png, png_const_charp message)
 {
-    // Warnings concern data that libpng has already set aside; the picture
-    // itself is sound.
+    auto* decoding = static_cast<Decoding*>(png_get_error_ptr(png));
+    std::snprintf(decoding->warning, sizeof decoding->warning, "%s", message);
 }
 
 // libpng's and zlib's memory, so that a failed allocation is known as such
@@ -161,46 +162,11 @@ void release(png_structp, png_voidp memory)
     std::free(memory);
 }
 
-void readFromStream(png_structp png, png_bytep out, png_size_t length)
+// The header is in: choose 32 bits a pixel in the native order of
+// QImage::Format_RGB32 or Format_ARGB32, and make the picture.
+void onHeader(png_structp png, png_infop info)
 {
-    auto* decoding = static_cast<Decoding*>(png_get_io_ptr(png));
-    if (!decoding->stream->read(out, length)) {
-        decoding->endOfFile = true;
-        png_error(png, "end of file");
-    }
-}
-
-// The reader for one load; gone with it however the load ends.
-struct PngReader
-{
-    explicit PngReader(Decoding& decoding)
-        : png(png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &decoding, onError, onWarning, &decoding, allocate,
-                                       release))
-        , info(png ? png_create_info_struct(png) : nullptr)
-    {
-    }
-    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
-    PngReader(const PngReader&) = delete;
-    PngReader& operator=(const PngReader&) = delete;
-
-    png_structp png;
-    png_infop info;
-};
-
-// Decodes into decoding.image, as 32 bits a pixel in the native order of
-// QImage::Format_RGB32 or Format_ARGB32. Every C++ object it touches lives in
-// the caller's Decoding, so the jump back from libpng's error handler skips
-// no destructor; an exception (std::bad_alloc) may still leave from here, past
-// no libpng frame.
-bool decode(png_structp png, png_infop info, Decoding& decoding)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_set_read_fn(png, &decoding, readFromStream);
-    png_set_user_limits(png, maxPictureSide, maxPictureSide);
-    png_set_chunk_malloc_max(png, maxPictureFileBytes);
-    png_read_info(png, info);
-
+    auto* decoding = static_cast<Decoding*>(png_get_progressive_ptr(png));
     const int colourType = png_get_color_type(png, info);
     const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_expand(png);
@@ -220,19 +186,133 @@ bool decode(png_structp png, png_infop info, Decoding& decoding)
     const int height = int(png_get_image_height(png, info));
     // The sizes are within the bounds already checked, so a null image means
     // that its memory could not be had.
-    decoding.image = QImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (decoding.image.isNull()) {
-        decoding.outOfMemory = true;
+    decoding->image = QImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (decoding->image.isNull()) {
+        decoding->outOfMemory = true;
         png_error(png, "no memory for the picture");
     }
-    if (png_get_rowbytes(png, info) != size_t(decoding.image.bytesPerLine()))
+    if (png_get_rowbytes(png, info) != size_t(decoding->image.bytesPerLine()))
         png_error(png, "unexpected row size");
-    decoding.rows.resize(size_t(height));
-    for (int y = 0; y < height; ++y)
-        decoding.rows[size_t(y)] = decoding.image.scanLine(y);
-    png_read_image(png, decoding.rows.data());
-    png_read_end(png, info);
+    decoding->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+}
+
+void onRow(png_structp png, png_bytep row, png_uint_32 number, int pass)
+{
+    auto* decoding = static_cast<Decoding*>(png_get_progressive_ptr(png));
+    if (number >= png_uint_32(decoding->image.height()))
+        return;
+    png_progressive_combine_row(png, decoding->image.bits() + qsizetype(number) * decoding->image.bytesPerLine(), row);
+    if (number + 1 == png_uint_32(decoding->image.height()) && pass == (decoding->interlaced ? 6 : 0))
+        decoding->complete = true;
+}
+
+void onEnd(png_structp, png_infop)
+{
+}
+
+// The reader for one load; gone with it however the load ends.
+struct PngReader
+{
+    explicit PngReader(Decoding& decoding)
+        : png(png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &decoding, onError, onWarning, &decoding, allocate,
+                                       release))
+        , info(png ? png_create_info_struct(png) : nullptr)
+    {
+    }
+    ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    png_structp png;
+    png_infop info;
+};
+
+// Hands libpng the stream a few kilobytes at a time. Every C++ object that
+// its callbacks touch lives in the caller's Decoding, so the jump back from
+// libpng's error handler skips no destructor.
+bool decode(png_structp png, png_infop info, DecoderStream& stream, Decoding& decoding)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_progressive_read_fn(png, &decoding, onHeader, onRow, onEnd);
+    png_set_user_limits(png, maxPictureSide, maxPictureSide);
+    png_set_chunk_malloc_max(png, maxPictureFileBytes);
+    unsigned char piece[4096];
+    while (!decoding.complete) {
+        const std::size_t got = stream.read(piece, sizeof piece);
+        if (got == 0)
+            break;
+        png_process_data(png, info, piece, got);
+    }
     return true;
+}
+
+std::uint32_t bigEndian32(std::string_view bytes, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(bytes[at + i])); };
+    return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+}
+
+// How many bytes the picture's compressed data inflate to when it is whole:
+// a filter byte and the pixels of each row, pass by pass when interlaced.
+std::uint64_t pictureDataBytes(std::string_view png)
+{
+    const std::uint64_t width = bigEndian32(png, 16), height = bigEndian32(png, 20);
+    const unsigned depth = static_cast<unsigned char>(png[24]);
+    const unsigned colour = static_cast<unsigned char>(png[25]);
+    const unsigned channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const std::uint64_t bits = std::uint64_t(depth) * channels;
+    const auto rows = [&](std::uint64_t w, std::uint64_t h) { return w == 0 ? 0 : h * (1 + (w * bits + 7) / 8); };
+    if (png[28] == 0)
+        return rows(width, height);
+    static constexpr unsigned x0[] = {0, 4, 0, 2, 0, 1, 0}, y0[] = {0, 0, 4, 0, 2, 0, 1};
+    static constexpr unsigned dx[] = {8, 8, 4, 4, 2, 2, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
+    std::uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        if (width > x0[pass] && height > y0[pass])
+            total += rows((width - x0[pass] + dx[pass] - 1) / dx[pass], (height - y0[pass] + dy[pass] - 1) / dy[pass]);
+    }
+    return total;
+}
+
+// Why the picture's compressed data gave out: libpng takes damaged
+// compressed data for a mere warning and then delivers no more rows, so zlib
+// is asked here, on the IDAT chunks of a file already checked, for no more
+// than the picture needs.
+std::string pictureDataProblem(std::string_view png)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return pictureReason::notEnoughMemory();
+    const std::uint64_t needed = pictureDataBytes(png);
+    unsigned char out[65536];
+    std::string words = "not enough image data";
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = bigEndian32(png, at);
+        const std::string_view type = png.substr(at + 4, 4);
+        if (type == "IEND")
+            break;
+        if (type == "IDAT") {
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(png.data() + at + 8));
+            stream.avail_in = uInt(length);
+            int result = Z_OK;
+            while (stream.avail_in > 0 && stream.total_out < needed && result == Z_OK) {
+                stream.next_out = out;
+                stream.avail_out = sizeof out;
+                result = inflate(&stream, Z_NO_FLUSH);
+            }
+            if (result != Z_OK && result != Z_BUF_ERROR) {
+                if (result != Z_STREAM_END && stream.msg)
+                    words = stream.msg;
+                break;
+            }
+            if (stream.total_out >= needed)
+                break;
+        }
+        at += 12 + length;
+    }
+    inflateEnd(&stream);
+    return pictureReason::cannotDecode("IDAT: " + words, false);
 }
 
 // In the form the picture control keeps, so that it need not convert a copy:
@@ -257,15 +337,16 @@ QImage decodeFile(const QString& path)
 
     DecoderStream stream(bytes, checked);
     Decoding decoding;
-    decoding.stream = &stream;
     const PngReader reader(decoding);
     if (!reader.info)
         fail(path, pictureReason::notEnoughMemory());
-    if (!decode(reader.png, reader.info, decoding)) {
-        if (decoding.outOfMemory)
-            fail(path, pictureReason::notEnoughMemory());
-        fail(path, pictureReason::cannotDecode(decoding.complaint, decoding.endOfFile));
-    }
+    const bool decoded = decode(reader.png, reader.info, stream, decoding);
+    if (decoding.outOfMemory)
+        fail(path, pictureReason::notEnoughMemory());
+    if (!decoded)
+        fail(path, pictureReason::cannotDecode(decoding.complaint, false));
+    if (!decoding.complete)
+        fail(path, pictureDataProblem(bytes));
     premultiply(decoding.image);
     if (!checked.description.empty())
         decoding.image.setText(QStringLiteral("Description"), QString::fromStdString(checked.description));
