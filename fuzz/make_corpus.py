@@ -97,6 +97,12 @@ def seeds():
     yield "invalid_srgb_intent.png", png(3, 2, 8, 2, rgb, [chunk(b"sRGB", b"\x09")])
     yield "bad_text_crc.png", png(3, 2, 8, 2, rgb, [chunk(b"tEXt", b"Comment\0x", crc=1)])
     yield "bytes_after_iend.png", good + b"trailing bytes"
+    # Compressed chunks that inflate to 8 MiB from 8 KB; the game reads none
+    # of them, and the picture loads without them.
+    bomb = zlib.compress(bytes(8 << 20), 9)
+    yield "ztxt_bomb_8mib.png", png(3, 2, 8, 2, rgb, [chunk(b"zTXt", b"Description\0\0" + bomb)])
+    yield "itxt_bomb_8mib.png", png(3, 2, 8, 2, rgb, [chunk(b"iTXt", b"Description\0\1\0\0\0" + bomb)])
+    yield "iccp_bomb_8mib.png", png(3, 2, 8, 2, rgb, [chunk(b"iCCP", b"profile\0\0" + bomb)])
     yield "jpeg_bytes.png", tiny_jpeg()
     yield "text.png", b"This file is text, not a picture.\n"
     yield "empty.png", b""
