@@ -4,6 +4,7 @@
 #include "platform/PictureCheck.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
@@ -151,8 +152,9 @@ private:
     // The box's size with the label at this size.
     QSize boxFor(QSize label)
     {
-        const QMargins margins = m_label->contentsMargins();
-        m_label->setFixedSize(label.grownBy(margins));
+        const QSize fixed = label.grownBy(m_label->contentsMargins());
+        if (m_label->minimumSize() != fixed || m_label->maximumSize() != fixed)
+            m_label->setFixedSize(fixed);
         layout()->activate();
         return layout()->totalMinimumSize();
     }
@@ -217,7 +219,10 @@ private:
                 m_details->setFixedHeight(qMax(m_details->fontMetrics().lineSpacing() * 2, m_details->maximumHeight() - excess));
         }
         const QSize box = boxFor(QSize(width, qMax(textHeight(text, width), iconHeight)));
-        setFixedSize(box);
+        if (size() != box || minimumSize() != box || maximumSize() != box)
+            setFixedSize(box);
+        // The sizes tried above asked for layouts of their own; this is the last.
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
 
         // Wholly on the screen, frame and all.
         const QRect outer(pos(), box + frame);
