@@ -139,6 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QImage& picture = h.image->picture();
     if (picture.isNull())
         broken("loading returned no picture and threw nothing");
+    // The description a screen reader speaks has a bound of its own.
+    const QString description = h.image->accessibleDescription();
+    if (description.toUcs4().size() > qsizetype(maxDescriptionCharacters))
+        broken("the picture's description is longer than a listener is asked to bear",
+               std::to_string(description.toUcs4().size()) + " characters");
     if (picture.width() < 1 || picture.height() < 1 || picture.width() > maxPictureSide
         || picture.height() > maxPictureSide)
         broken("the loaded picture has an impossible size",
