@@ -87,6 +87,10 @@ def seeds():
     damaged[at + 4 + length:at + 8 + length] = struct.pack(
         ">I", zlib.crc32(bytes(damaged[at:at + 4 + length])) & 0xFFFFFFFF)
     yield "bad_idat_data.png", bytes(damaged)
+    # Sound compressed data that end after the first of the two rows.
+    yield "idat_ends_after_one_row.png", (SIGNATURE + ihdr(3, 2, 8, 2)
+                                          + chunk(b"IDAT", zlib.compress(b"\0" + bytes(range(9)), 9))
+                                          + chunk(b"IEND", b""))
     # The chunk after the header with a type that is not four letters.
     yield "damaged_chunk_type.png", good[:33 + 4] + b"\x1a\xa6\x81-" + good[33 + 8:]
     # Within the side limit, but 4 bytes a pixel need more than 128 MiB.

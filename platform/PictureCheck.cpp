@@ -182,6 +182,16 @@ std::string cannotDecode(const std::string& decoderWords, bool endOfFile)
     return "The file is damaged: its picture cannot be decoded (" + decoderWords + ").";
 }
 
+std::string pictureDataDamaged(const std::string& zlibWords)
+{
+    return cannotDecode("IDAT: " + zlibWords, false);
+}
+
+std::string pictureDataEndsEarly()
+{
+    return cannotDecode("IDAT: not enough image data", false);
+}
+
 } // namespace pictureReason
 
 // The walk over the chunks finds the damage a decoder would only stumble

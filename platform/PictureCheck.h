@@ -63,6 +63,10 @@ std::string grewWhileRead();
 std::string notEnoughMemory();
 // What the decoder said when it gave up; endOfFile when it ran out of bytes.
 std::string cannotDecode(const std::string& decoderWords, bool endOfFile);
+// The picture's compressed data would not inflate (zlib's words), or ended
+// before the last row.
+std::string pictureDataDamaged(const std::string& zlibWords);
+std::string pictureDataEndsEarly();
 
 } // namespace pictureReason
 

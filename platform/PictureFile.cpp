@@ -286,7 +286,7 @@ std::string pictureDataProblem(std::string_view png)
         return pictureReason::notEnoughMemory();
     const std::uint64_t needed = pictureDataBytes(png);
     unsigned char out[65536];
-    std::string words = "not enough image data";
+    std::string damage;
     for (std::size_t at = 8; at + 12 <= png.size();) {
         const std::size_t length = bigEndian32(png, at);
         const std::string_view type = png.substr(at + 4, 4);
@@ -302,8 +302,8 @@ std::string pictureDataProblem(std::string_view png)
                 result = inflate(&stream, Z_NO_FLUSH);
             }
             if (result != Z_OK && result != Z_BUF_ERROR) {
-                if (result != Z_STREAM_END && stream.msg)
-                    words = stream.msg;
+                if (result != Z_STREAM_END)
+                    damage = stream.msg ? stream.msg : "error " + std::to_string(result);
                 break;
             }
             if (stream.total_out >= needed)
@@ -312,7 +312,7 @@ std::string pictureDataProblem(std::string_view png)
         at += 12 + length;
     }
     inflateEnd(&stream);
-    return pictureReason::cannotDecode("IDAT: " + words, false);
+    return damage.empty() ? pictureReason::pictureDataEndsEarly() : pictureReason::pictureDataDamaged(damage);
 }
 
 // In the form the picture control keeps, so that it need not convert a copy:

@@ -356,6 +356,8 @@ private slots:
              "The file is damaged: its tEXt chunk runs past the end of the file."},
             {"damaged chunk type", Fault::Seed, "damaged_chunk_type.png",
              "The file is damaged: the chunk at byte 33 has the type 1A A6 81 2D (hexadecimal), which is not four letters."},
+            {"picture data ending after one row", Fault::Seed, "idat_ends_after_one_row.png",
+             "The file is damaged: its IDAT chunk cannot be decoded (not enough image data)."},
             {"zero-size header", Fault::Seed, "zero_size_header.png",
              "The file is damaged: its picture cannot be decoded (Invalid IHDR data)."},
             {"no picture data", Fault::Seed, "no_idat.png",
