@@ -462,7 +462,7 @@ private slots:
         QTest::newRow("text chunk with a bad CRC") << seed("bad_text_crc.png") << 1.0 << 8 * mebibyte;
         QTest::newRow("bytes after IEND") << seed("bytes_after_iend.png") << 1.0 << 8 * mebibyte;
         // Compressed chunks that inflate to far more than the file: the
-        // seeds hold one of 8 MiB each; the file held 40 of 31 MiB
+        // seeds hold one of 8 MiB each; a hostile tester's file held 40 of 31 MiB
         // in 1.3 MB (38 s and 3.8 GB to load before), and a file at the
         // bound holds a thousand.
         QTest::newRow("zTXt of 8 MiB") << seed("ztxt_bomb_8mib.png") << 1.0 << 8 * mebibyte;
