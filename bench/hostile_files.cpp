@@ -1,7 +1,10 @@
 // Hostile picture files: how soon the error box comes for a sparse 1 GiB file
-// and for a real 300 MB file in a heroine picture's place, and the peak memory
-// of each run beside a run that loads the real picture. Each run is a process
-// of its own (the real TForm1, offscreen), so its peak is its own.
+// and for a real 300 MB file in a heroine picture's place, how soon a heroine
+// picture loads that carries compressed chunks inflating to gigabytes (40
+// zTXt, compressed iTXt or iCCP chunks of 31 MiB each, 1.3 MB on disk, and
+// zTXt chunks up to the 32 MiB bound), and the peak memory of each run beside
+// a run that loads the real picture. Each run is a process of its own (the
+// real TForm1, offscreen), so its peak is its own.
 //
 //   hostile_files                 (run from the folder holding files/)
 //   hostile_files --run <case> <folder>   one run, used by the above
@@ -9,12 +12,14 @@
 #include "bench.h"
 #include "press.h"
 
+#include "platform/PictureCheck.h"
 #include "shell/Unit1.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,9 +32,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 namespace {
 
-const char* const cases[] = {"real picture", "sparse 1 GiB file", "real 300 MB file"};
+const char* const cases[] = {"real picture", "sparse 1 GiB file", "real 300 MB file", "40 zTXt of 31 MiB",
+                             "40 iTXt of 31 MiB", "40 iCCP of 31 MiB", "zTXt up to 32 MiB"};
+// The cases that end in the error box; the others load.
+bool endsInTheBox(const std::string& which)
+{
+    return which == cases[1] || which == cases[2];
+}
 
 // Closes the error box as soon as it shows, noting when that was.
 class BoxCloser : public QObject
@@ -67,7 +80,7 @@ int runOne(int argc, char* argv[], const std::string& which, const QString& fold
     closer.clock.start();
     bench::click(form.Com2);
     const double handlerMs = double(closer.clock.nsecsElapsed()) / 1e6;
-    const bool expectBox = which != cases[0];
+    const bool expectBox = endsInTheBox(which);
     if (expectBox != (closer.shownMs >= 0)) {
         std::fprintf(stderr, "%s: the press %s the error box\n", which.c_str(), expectBox ? "did not show" : "showed");
         return 1;
@@ -139,6 +152,50 @@ void replaceHeroines(const QString& folder, qint64 size, bool sparse)
     }
 }
 
+void appendBigEndian(QByteArray& bytes, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += char(value >> shift);
+}
+
+QByteArray chunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray bytes;
+    appendBigEndian(bytes, quint32(data.size()));
+    bytes += type + data;
+    const QByteArray covered = type + data;
+    appendBigEndian(bytes, quint32(crc32(0, reinterpret_cast<const Bytef*>(covered.constData()), uInt(covered.size()))));
+    return bytes;
+}
+
+// The real heroine pictures with compressed chunks of 31 MiB of zeros each
+// after their header: count of them, or as many as the file bound allows.
+void addCompressedChunks(const QString& folder, const QByteArray& type, const QByteArray& prefix, int count)
+{
+    const QByteArray zeros(31 << 20, '\0');
+    uLongf size = compressBound(uLong(zeros.size()));
+    QByteArray packed(qsizetype(size), Qt::Uninitialized);
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(zeros.constData()),
+              uLong(zeros.size()), 9);
+    packed.truncate(qsizetype(size));
+    const QByteArray extra = chunk(type, prefix + packed);
+    for (const char* name : {"poko1.png", "poko2.png", "poko3.png"}) {
+        const QString path = folder + QStringLiteral("/files/") + QLatin1String(name);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read a picture");
+        const QByteArray good = file.readAll();
+        file.close();
+        const int chunks = count > 0 ? count : int((maxPictureFileBytes - good.size()) / extra.size());
+        QByteArray hostile = good.left(33);
+        for (int i = 0; i < chunks; ++i)
+            hostile += extra;
+        hostile += good.mid(33);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(hostile) != hostile.size())
+            throw std::runtime_error("cannot write a test file");
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -155,6 +212,10 @@ int main(int argc, char* argv[])
     }
     replaceHeroines(folders[cases[1]], qint64(1) << 30, true);
     replaceHeroines(folders[cases[2]], qint64(300) * 1000 * 1000, false);
+    addCompressedChunks(folders[cases[3]], "zTXt", QByteArray("Description\0\0", 13), 40);
+    addCompressedChunks(folders[cases[4]], "iTXt", QByteArray("Description\0\1\0\0\0", 16), 40);
+    addCompressedChunks(folders[cases[5]], "iCCP", QByteArray("profile\0\0", 9), 40);
+    addCompressedChunks(folders[cases[6]], "zTXt", QByteArray("Comment\0\0", 9), 0);
 
     constexpr int rounds = 5;
     std::map<std::string, std::vector<double>> ms, peak;
@@ -177,10 +238,21 @@ int main(int argc, char* argv[])
         std::printf("  %-18s %8.2f ms  peak RSS %6.1f MB\n", which, bench::median(ms[which]),
                     bench::median(peak[which]));
     bench::info("press loading the real picture", bench::median(ms[cases[0]]), "ms", 2);
-    for (const char* which : {cases[1], cases[2]}) {
-        bench::result(std::string("press to error box, ") + which, bench::median(ms[which]), 200, "ms", 2);
-        bench::result(std::string("peak RSS, ") + which + " / real picture", bench::median(peak[which]) / normalPeak,
-                      1.1, "x", 2);
+    for (const char* which : cases) {
+        if (which == cases[0])
+            continue;
+        if (endsInTheBox(which)) {
+            bench::result(std::string("press to error box, ") + which, bench::median(ms[which]), 200, "ms", 2);
+            bench::result(std::string("peak RSS, ") + which + " / real picture",
+                          bench::median(peak[which]) / normalPeak, 1.1, "x", 2);
+            continue;
+        }
+        // A picture that loads is read whole, so its file's bytes come on top
+        // of the normal peak; nothing the game does not use is inflated.
+        const double fileMb = double(QFileInfo(folders[which] + QStringLiteral("/files/poko2.png")).size()) / (1 << 20);
+        bench::result(std::string("press loading a picture with ") + which, bench::median(ms[which]), 1000, "ms", 2);
+        bench::result(std::string("peak RSS beyond the real picture's, ") + which,
+                      bench::median(peak[which]) - normalPeak, fileMb + 8, "MB", 1);
     }
     return 0;
 }

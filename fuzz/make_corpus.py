@@ -87,6 +87,10 @@ def seeds():
     damaged[at + 4 + length:at + 8 + length] = struct.pack(
         ">I", zlib.crc32(bytes(damaged[at:at + 4 + length])) & 0xFFFFFFFF)
     yield "bad_idat_data.png", bytes(damaged)
+    # Sound compressed data that end after the first of the two rows.
+    yield "idat_ends_after_one_row.png", (SIGNATURE + ihdr(3, 2, 8, 2)
+                                          + chunk(b"IDAT", zlib.compress(b"\0" + bytes(range(9)), 9))
+                                          + chunk(b"IEND", b""))
     # The chunk after the header with a type that is not four letters.
     yield "damaged_chunk_type.png", good[:33 + 4] + b"\x1a\xa6\x81-" + good[33 + 8:]
     # Within the side limit, but 4 bytes a pixel need more than 128 MiB.
@@ -97,6 +101,12 @@ def seeds():
     yield "invalid_srgb_intent.png", png(3, 2, 8, 2, rgb, [chunk(b"sRGB", b"\x09")])
     yield "bad_text_crc.png", png(3, 2, 8, 2, rgb, [chunk(b"tEXt", b"Comment\0x", crc=1)])
     yield "bytes_after_iend.png", good + b"trailing bytes"
+    # Compressed chunks that inflate to 8 MiB from 8 KB; the game reads none
+    # of them, and the picture loads without them.
+    bomb = zlib.compress(bytes(8 << 20), 9)
+    yield "ztxt_bomb_8mib.png", png(3, 2, 8, 2, rgb, [chunk(b"zTXt", b"Description\0\0" + bomb)])
+    yield "itxt_bomb_8mib.png", png(3, 2, 8, 2, rgb, [chunk(b"iTXt", b"Description\0\1\0\0\0" + bomb)])
+    yield "iccp_bomb_8mib.png", png(3, 2, 8, 2, rgb, [chunk(b"iCCP", b"profile\0\0" + bomb)])
     yield "jpeg_bytes.png", tiny_jpeg()
     yield "text.png", b"This file is text, not a picture.\n"
     yield "empty.png", b""

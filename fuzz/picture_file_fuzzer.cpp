@@ -3,7 +3,7 @@
 // names the file and a reason while the control keeps its old picture.
 #include "platform/Controls.h"
 #include "platform/Form.h"
-#include "platform/PictureFile.h"
+#include "platform/PictureCheck.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -145,5 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         || picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height))
         broken("the loaded picture has an impossible size",
                std::to_string(picture.width) + " x " + std::to_string(picture.height));
+    // The description a screen reader speaks has a bound of its own.
+    std::size_t characters = 0;
+    for (const char c : picture.description)
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters > maxDescriptionCharacters)
+        broken("the picture's description is longer than a listener is asked to bear",
+               std::to_string(characters) + " characters");
     return 0;
 }

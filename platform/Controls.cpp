@@ -33,7 +33,7 @@ void Control::setGeometry(const Rect& geometry)
 
 void Control::press()
 {
-    if (!m_visible || !onClick || m_form.errorBoxShowing())
+    if (!m_visible || !onClick)
         return;
     if (Announcer* announcer = m_form.announcer())
         announcer->notePress();

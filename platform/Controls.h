@@ -49,10 +49,10 @@ public:
     bool answersClicks() const { return bool(onClick); }
 
     // The player pressed the control, by mouse, key or an assistive
-    // technology's action. A hidden control, or one whose window has its
-    // error box up, takes no press at all. The handler runs guarded: an
-    // exception becomes the error box, and the screen reader hears what the
-    // press changed.
+    // technology's action. A hidden control takes no press at all. The
+    // handler runs guarded (see HandlerGuard.h): not at all while the error
+    // box is up, an exception becomes the error box, and the screen reader
+    // hears what the press changed.
     void press();
 
 protected:

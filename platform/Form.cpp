@@ -60,17 +60,17 @@ bool Form::allowsResize(int width, int height)
     return allow;
 }
 
-void Form::showErrorBox(const std::string& message)
+void Form::showErrorBox(const ErrorReport& report)
 {
-    // One box at a time: a press that reached us behind the box (an
-    // assistive technology's action, say) is refused before it gets here.
+    // One box at a time: a press that reaches the window behind the box (an
+    // assistive technology's action, say) is refused by guarded().
     m_errorBoxShowing = true;
     struct Lowered
     {
         bool& flag;
         ~Lowered() { flag = false; }
     } lowered{m_errorBoxShowing};
-    m_peer->showErrorBox(programTitle(), message);
+    m_peer->showErrorBox(programTitle(), report);
 }
 
 void Form::controlChanged(Control& control, Control::Change what)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/ErrorReport.h"
 #include "platform/Geometry.h"
 
 #include <functional>
@@ -65,7 +66,7 @@ public:
     // Shows the standard error box, modal over this window: error icon, one
     // OK button, titled with the running program's name. Returns when the
     // player has closed it.
-    void showErrorBox(const std::string& message);
+    void showErrorBox(const ErrorReport& report);
 
     WindowPeer& peer() const { return *m_peer; }
     // Tells the platform that a control changed.

@@ -1,5 +1,7 @@
 #include "platform/HandlerGuard.h"
 
+#include "platform/PictureCheck.h"
+
 #include <exception>
 
 std::string currentExceptionMessage()
@@ -10,5 +12,16 @@ std::string currentExceptionMessage()
         return error.what();
     } catch (...) {
         return "Unknown error";
+    }
+}
+
+ErrorReport currentError()
+{
+    try {
+        throw;
+    } catch (const PictureError& error) {
+        return {error.what(), error.shownPath(), error.reason()};
+    } catch (...) {
+        return {currentExceptionMessage(), {}, {}};
     }
 }

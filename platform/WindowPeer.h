@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/ErrorReport.h"
 #include "platform/Geometry.h"
 
 #include <memory>
@@ -31,7 +32,7 @@ public:
     virtual void announce(const std::string& text) = 0;
     // The standard error box, modal over the window: error icon, one OK
     // button. Returns when it is closed.
-    virtual void showErrorBox(const std::string& title, const std::string& message) = 0;
+    virtual void showErrorBox(const std::string& title, const ErrorReport& report) = 0;
 };
 
 std::unique_ptr<WindowPeer> makeWindowPeer(Form& form);

@@ -1,12 +1,14 @@
 // Picture files are outside input: every bad one gives a clear error, and
 // nothing the player has is lost.
 #include "platform/Controls.h"
-#include "platform/PictureFile.h"
+#include "platform/qt/PictureFile.h"
 #include "platform/qt/QtPlatform.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
+#include "support/PngPieces.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -15,12 +17,25 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define WENDERLOW_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WENDERLOW_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace {
 
@@ -41,7 +56,121 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // What takes the picture's place: a seed picture, or one of these.
-enum class Fault { Seed, Missing, NoFolder, Directory, Unreadable, Fifo, Socket, DeviceLink, Sparse, OverBound, FolderRemoved };
+enum class Fault { Seed, Missing, NoFolder, Directory, Unreadable, Fifo, Socket, DeviceLink, Sparse, OverBound, FolderRemoved,
+                   BigPicture };
+
+constexpr qint64 mebibyte = 1024 * 1024;
+
+// A sound 5000 × 5000 picture (95 MiB decoded) in a file at the bound:
+// reading it takes 32 MiB, decoding it 95 MiB more.
+const QByteArray& bigPictureAtTheBound()
+{
+    static const QByteArray file = [] {
+        QByteArray bytes = png::grey(5000, 5000);
+        return bytes + QByteArray(qsizetype(maxPictureFileBytes) - bytes.size(), '\0');
+    }();
+    return file;
+}
+
+// A field of /proc/self/status, in bytes.
+qint64 processStatus(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        qFatal("no /proc/self/status");
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    qFatal("no %s in /proc/self/status", field);
+    return 0;
+}
+
+// What the heap holds now, mapped blocks included.
+qint64 heapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return qint64(heap.uordblks + heap.hblkhd);
+}
+
+// This process may take only so much more address space while it lives, as
+// under `ulimit -v`, so that a large allocation fails.
+class AddressSpaceLimit
+{
+public:
+    explicit AddressSpaceLimit(qint64 moreBytes)
+    {
+        if (moreBytes <= 0 || ::getrlimit(RLIMIT_AS, &m_saved) != 0)
+            return;
+        rlimit tight = m_saved;
+        tight.rlim_cur = rlim_t(processStatus("VmSize:") + moreBytes);
+        m_active = ::setrlimit(RLIMIT_AS, &tight) == 0;
+    }
+    ~AddressSpaceLimit()
+    {
+        if (m_active)
+            ::setrlimit(RLIMIT_AS, &m_saved);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    bool m_active = false;
+};
+
+// The most this process's resident memory grew above where it stood when
+// this began.
+class PeakMemoryGrowth
+{
+public:
+    PeakMemoryGrowth()
+    {
+        // Writing 5 starts the peak ("VmHWM") afresh from the present size.
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        m_reset = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+        reset.close();
+        m_start = processStatus("VmRSS:");
+    }
+    bool valid() const { return m_reset; }
+    qint64 bytes() const { return processStatus("VmHWM:") - m_start; }
+
+private:
+    bool m_reset = false;
+    qint64 m_start = 0;
+};
+
+// Appends a byte to the file the moment someone opens it, as a program
+// writing to it at full speed would.
+class GrowsWhenOpened
+{
+public:
+    explicit GrowsWhenOpened(const QString& path)
+        : m_watch(::inotify_init1(IN_CLOEXEC))
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (m_watch < 0 || ::inotify_add_watch(m_watch, name.constData(), IN_OPEN) < 0)
+            qFatal("cannot watch %s", name.constData());
+        m_thread = std::thread([this, name] {
+            pollfd opened{m_watch, POLLIN, 0};
+            if (::poll(&opened, 1, 10000) != 1)
+                return;
+            const int file = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (file >= 0) {
+                [[maybe_unused]] const ssize_t written = ::write(file, "x", 1);
+                ::close(file);
+            }
+        });
+    }
+    ~GrowsWhenOpened()
+    {
+        m_thread.join();
+        ::close(m_watch);
+    }
+
+private:
+    int m_watch;
+    std::thread m_thread;
+};
 
 void makeFault(PlayFolder& folder, const QString& file, Fault fault, const QString& seedName)
 {
@@ -79,6 +208,7 @@ void makeFault(PlayFolder& folder, const QString& file, Fault fault, const QStri
         writeFile(path, good + QByteArray(qsizetype(maxPictureFileBytes) + 1 - good.size(), '\0'));
         break;
     case Fault::FolderRemoved: QVERIFY(QDir(folder.path()).removeRecursively()); break;
+    case Fault::BigPicture: writeFile(path, bigPictureAtTheBound()); break;
     }
 }
 
@@ -170,6 +300,9 @@ private slots:
         QTest::addColumn<QString>("seed");
         QTest::addColumn<bool>("atStory");
         QTest::addColumn<QString>("reason");
+        // The address space the press may take beyond what the process has
+        // (0: no limit), to make a large allocation fail.
+        QTest::addColumn<qint64>("addressSpace");
         // A device this user may not open gives the system's reason; some
         // machines keep /dev/zero to root.
         const int zero = ::open("/dev/zero", O_RDONLY | O_NONBLOCK);
@@ -183,6 +316,7 @@ private slots:
             Fault fault;
             const char* seed;
             const char* reason;
+            qint64 addressSpace = 0;
         } faults[] = {
             {"missing file", Fault::Missing, "", "No such file or directory."},
             {"no files folder", Fault::NoFolder, "", "No such file or directory."},
@@ -221,12 +355,21 @@ private slots:
              "The file is damaged: its tEXt chunk runs past the end of the file."},
             {"damaged chunk type", Fault::Seed, "damaged_chunk_type.png",
              "The file is damaged: the chunk at byte 33 has the type 1A A6 81 2D (hexadecimal), which is not four letters."},
+            {"picture data ending after one row", Fault::Seed, "idat_ends_after_one_row.png",
+             "The file is damaged: its IDAT chunk cannot be decoded (not enough image data)."},
+            {"zero-size header", Fault::Seed, "zero_size_header.png",
+             "The file is damaged: its picture cannot be decoded (Invalid IHDR data)."},
+            {"no picture data", Fault::Seed, "no_idat.png",
+             "The file is damaged: its IEND chunk cannot be decoded (out of place)."},
+            // Room for the file but not for the picture, then not even for the file.
+            {"no memory for the picture", Fault::BigPicture, "", "There is not enough memory to read it.", 64 * mebibyte},
+            {"no memory for the file", Fault::BigPicture, "", "There is not enough memory to read it.", 16 * mebibyte},
         };
         for (const auto& row : faults) {
             QTest::addRow("story step, %s", row.name)
-                << row.fault << QString::fromUtf8(row.seed) << true << QString::fromUtf8(row.reason);
+                << row.fault << QString::fromUtf8(row.seed) << true << QString::fromUtf8(row.reason) << row.addressSpace;
             QTest::addRow("activity, %s", row.name)
-                << row.fault << QString::fromUtf8(row.seed) << false << QString::fromUtf8(row.reason);
+                << row.fault << QString::fromUtf8(row.seed) << false << QString::fromUtf8(row.reason) << row.addressSpace;
         }
     }
 
@@ -236,6 +379,11 @@ private slots:
         QFETCH(QString, seed);
         QFETCH(bool, atStory);
         QFETCH(QString, reason);
+        QFETCH(qint64, addressSpace);
+#ifdef WENDERLOW_ADDRESS_SANITIZER
+        if (addressSpace > 0)
+            QSKIP("AddressSanitizer stops the program at a failed allocation");
+#endif
 
         StartedGame game;
         TForm1& form = *game.form;
@@ -251,15 +399,22 @@ private slots:
 
         ErrorBoxWatcher watcher;
         QByteArray terminal;
+        const qint64 heldBefore = heapInUse();
         {
             AsOrdinaryUser user(fault == Fault::Unreadable, game.folder);
             if (fault == Fault::Unreadable && !user.active)
                 QSKIP("needs an ordinary user to make a file unreadable");
             StandardErrorCapture standardError;
             game.random->script({1, 2});
+            const AddressSpaceLimit limit(addressSpace);
+            QCOMPARE(limit.active(), addressSpace > 0);
             game.click(atStory ? form.Com1 : form.Com2);
             terminal = standardError.text();
         }
+        // A load that ran out of memory gave back all it took.
+        if (addressSpace > 0)
+            QVERIFY2(heapInUse() - heldBefore < mebibyte,
+                     qPrintable(QStringLiteral("%1 bytes more in use").arg(heapInUse() - heldBefore)));
 
         QCOMPARE(watcher.seen(), 1);
         // Modal over the whole program: the real-window test clicks behind it.
@@ -294,27 +449,167 @@ private slots:
         }
     }
 
-    void damagedAncillaryDataStillLoadsQuietly_data()
+    void ancillaryDataIsSetAsideAndThePictureLoads_data()
     {
-        QTest::addColumn<QString>("seed");
-        QTest::newRow("invalid sRGB intent") << "invalid_srgb_intent.png";
-        QTest::newRow("text chunk with a bad CRC") << "bad_text_crc.png";
-        QTest::newRow("bytes after IEND") << "bytes_after_iend.png";
+        QTest::addColumn<QByteArray>("file");
+        // The bounds of one load, each a generous one: the time, and the
+        // memory it may take beyond the file's own bytes.
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<qint64>("memory");
+        // Damage that libpng would set aside.
+        QTest::newRow("invalid sRGB intent") << seed("invalid_srgb_intent.png") << 1.0 << 8 * mebibyte;
+        QTest::newRow("text chunk with a bad CRC") << seed("bad_text_crc.png") << 1.0 << 8 * mebibyte;
+        QTest::newRow("bytes after IEND") << seed("bytes_after_iend.png") << 1.0 << 8 * mebibyte;
+        // Compressed chunks that inflate to far more than the file: the
+        // seeds hold one of 8 MiB each; a hostile tester's file held 40 of 31 MiB
+        // in 1.3 MB (38 s and 3.8 GB to load before), and a file at the
+        // bound holds a thousand.
+        QTest::newRow("zTXt of 8 MiB") << seed("ztxt_bomb_8mib.png") << 1.0 << 8 * mebibyte;
+        QTest::newRow("compressed iTXt of 8 MiB") << seed("itxt_bomb_8mib.png") << 1.0 << 8 * mebibyte;
+        QTest::newRow("iCCP of 8 MiB") << seed("iccp_bomb_8mib.png") << 1.0 << 8 * mebibyte;
+        const QByteArray inflatesTo31MiB = png::deflatedZeros(31 * mebibyte);
+        const auto times = [](const QByteArray& chunk, int count) {
+            QList<QByteArray> chunks;
+            for (int i = 0; i < count; ++i)
+                chunks << chunk;
+            return png::rgb3x2(chunks);
+        };
+        QTest::newRow("40 zTXt of 31 MiB") << times(png::zTXt(inflatesTo31MiB), 40) << 1.0 << 8 * mebibyte;
+        QTest::newRow("40 compressed iTXt of 31 MiB")
+            << times(png::compressedITXt(inflatesTo31MiB), 40) << 1.0 << 8 * mebibyte;
+        QTest::newRow("40 iCCP of 31 MiB") << times(png::iCCP(inflatesTo31MiB), 40) << 1.0 << 8 * mebibyte;
+        const QByteArray oneZTxt = png::zTXt(inflatesTo31MiB);
+        QTest::newRow("zTXt of 31 MiB up to the bound")
+            << times(oneZTxt, int((maxPictureFileBytes - 200) / oneZTxt.size())) << 1.0 << 8 * mebibyte;
     }
 
-    void damagedAncillaryDataStillLoadsQuietly()
+    void ancillaryDataIsSetAsideAndThePictureLoads()
     {
-        // libpng sets such data aside; the picture itself is sound, and the
-        // terminal hears nothing of it.
-        QFETCH(QString, seed);
+        // The game shows the pixels, their transparency and the description;
+        // nothing else is decoded, however damaged or large. The picture
+        // itself is sound, the terminal hears nothing, and a second load
+        // (a retry) costs what the first did.
+        QFETCH(QByteArray, file);
+        QFETCH(double, seconds);
+        QFETCH(qint64, memory);
+        QVERIFY(file.size() <= maxPictureFileBytes);
         PlayFolder folder;
-        writeFile(folder.file("a.png"), ::seed(seed));
-        StandardErrorCapture standardError;
-        const QImage image = loadPictureFile("a.png");
-        QCOMPARE(standardError.text(), QByteArray());
-        QCOMPARE(image.size(), QSize(3, 2));
-        // The seed's second row holds bytes 100 to 108.
-        QCOMPARE(image.pixel(1, 1), qRgb(103, 104, 105));
+        writeFile(folder.file("a.png"), file);
+        for (const char* attempt : {"load", "retry"}) {
+            StandardErrorCapture standardError;
+            const PeakMemoryGrowth growth;
+            QVERIFY2(growth.valid(), "cannot measure the peak memory (/proc/self/clear_refs)");
+            QElapsedTimer clock;
+            clock.start();
+            const QImage image = loadPictureFile("a.png");
+            const double took = double(clock.nsecsElapsed()) / 1e9;
+            const qint64 grew = growth.bytes() - file.size();
+            QCOMPARE(standardError.text(), QByteArray());
+            QCOMPARE(image.size(), QSize(3, 2));
+            // The seed's second row holds bytes 100 to 108.
+            QCOMPARE(image.pixel(1, 1), qRgb(103, 104, 105));
+            QCOMPARE(image.text(QStringLiteral("Description")), QString());
+            QVERIFY2(took <= seconds, qPrintable(QStringLiteral("%1: %2 s").arg(attempt).arg(took)));
+            QVERIFY2(grew <= memory, qPrintable(QStringLiteral("%1: %2 MiB beyond the file").arg(attempt)
+                                                    .arg(double(grew) / mebibyte, 0, 'f', 1)));
+        }
+    }
+
+    void descriptionIsWhatAListenerCanBear_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("description");
+        const QString japanese = QString::fromUtf8("目をかがやかせて大よろこびのポコ");
+        QTest::newRow("tEXt, Latin-1") << png::rgb3x2({png::tEXt("caf\xe9 au lait")}) << QString::fromUtf8("café au lait");
+        QTest::newRow("iTXt, UTF-8") << png::rgb3x2({png::iTXt(japanese.toUtf8())}) << japanese;
+        const QString longest(200, QChar(0x3042));
+        QTest::newRow("200 characters") << png::rgb3x2({png::iTXt(longest.toUtf8())}) << longest;
+        // Cut to 199 characters and "…", never inside a character.
+        QTest::newRow("201 characters") << png::rgb3x2({png::iTXt((longest + QChar(0x3044)).toUtf8())})
+                                        << QString(199, QChar(0x3042)) + QChar(0x2026);
+        QTest::newRow("a megabyte of Latin-1") << png::rgb3x2({png::tEXt(QByteArray(1 << 20, 'a'))})
+                                               << QString(199, QLatin1Char('a')) + QChar(0x2026);
+        QTest::newRow("four-byte characters")
+            << png::rgb3x2({png::iTXt(QString::fromUcs4(std::u32string(300, U'\U0001F600').c_str()).toUtf8())})
+            << QString::fromUcs4(std::u32string(199, U'\U0001F600').c_str()) + QChar(0x2026);
+        // Compressed text is never inflated: its picture loads without it.
+        QTest::newRow("zTXt") << png::rgb3x2({png::zTXt(png::deflatedZeros(10))}) << QString();
+        QTest::newRow("compressed iTXt") << png::rgb3x2({png::compressedITXt(png::deflatedZeros(10))}) << QString();
+        QTest::newRow("bad CRC") << png::rgb3x2({png::chunkWithCrc("tEXt", QByteArray("Description\0x", 13), 1)})
+                                 << QString();
+        QTest::newRow("another keyword") << png::rgb3x2({png::tEXt("x", "Comment")}) << QString();
+        QTest::newRow("two, the last counts") << png::rgb3x2({png::tEXt("first"), png::iTXt("second")})
+                                              << QStringLiteral("second");
+    }
+
+    void descriptionIsWhatAListenerCanBear()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, description);
+        PlayFolder folder;
+        writeFile(folder.file("a.png"), file);
+        QCOMPARE(loadPictureFile("a.png").text(QStringLiteral("Description")), description);
+        Form window(100, 100);
+        Image* image = window.add<Image>();
+        image->loadFromFile("a.png");
+        QCOMPARE(QString::fromStdString(image->description()), description);
+        QCOMPARE(nativeWidget(*image)->accessibleDescription(), description);
+    }
+
+    void decodesAsQtsOwnReaderDoes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        // Premultiplied here exactly as QImage converts it.
+        QTest::newRow("alpha 0 to 255") << png::alphaRamp(256);
+        // Interlaced pictures of small sizes, where passes are empty.
+        for (const QSize size : {QSize(1, 1), QSize(1, 9), QSize(9, 1), QSize(2, 3), QSize(5, 5), QSize(8, 8),
+                                 QSize(9, 9), QSize(17, 6)})
+            QTest::addRow("interlaced %d x %d", size.width(), size.height())
+                << png::interlacedRgb(size.width(), size.height());
+    }
+
+    void decodesAsQtsOwnReaderDoes()
+    {
+        QFETCH(QByteArray, file);
+        PlayFolder folder;
+        writeFile(folder.file("a.png"), file);
+        const QImage ours = loadPictureFile("a.png");
+        const QImage qts(folder.file("a.png"));
+        QVERIFY(!qts.isNull());
+        QCOMPARE(ours.format(), qts.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        QCOMPARE(ours, qts.convertToFormat(ours.format()));
+    }
+
+    void fileGrowingWhileItIsReadIsRefusedWithoutAByteCount()
+    {
+        // At the bound when it is opened, and a byte longer a moment later:
+        // reading finds more than the bound, and how much more is not known.
+        PlayFolder folder;
+        const QByteArray good = seed(QStringLiteral("rgb_3x2.png"));
+        const QString expected = QStringLiteral("Cannot open file \"%1\". The file grew while it was read, to more than "
+                                                "the 33554432 bytes (32 MiB) a picture file may have.")
+                                     .arg(QDir::cleanPath(folder.file("grows.png")));
+        // The byte may come too late (the file is read whole by then and
+        // loads) or before the size is taken (the file then holds one byte
+        // too many, which the reason says): try again.
+        QStringList outcomes;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            writeFile(folder.file("grows.png"), good + QByteArray(qsizetype(maxPictureFileBytes) - good.size(), '\0'));
+            try {
+                const GrowsWhenOpened grows(folder.file("grows.png"));
+                loadPictureFile("grows.png");
+                outcomes << QStringLiteral("loaded");
+            } catch (const PictureError& error) {
+                const QString message = QString::fromUtf8(error.what());
+                if (message == expected)
+                    return;
+                QVERIFY2(message.endsWith(QStringLiteral("The file holds 33554433 bytes, more than the 33554432 "
+                                                         "bytes (32 MiB) a picture file may have.")),
+                         qPrintable(message));
+                outcomes << QStringLiteral("one byte over the bound");
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("the file never grew while it was read: ") + outcomes.join(QStringLiteral(", "))));
     }
 
     void fileAtTheBoundStillLoads()

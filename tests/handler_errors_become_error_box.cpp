@@ -1,18 +1,88 @@
 // An exception thrown in a handler ends it and becomes the error box.
-#include "platform/Controls.h"
+#include "platform/ErrorText.h"
 #include "platform/HandlerGuard.h"
+#include "platform/Controls.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/Widgets.h"
+#include "platform/qt/PictureFile.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
+#include "support/NotificationListener.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The ways a press can reach a control.
+enum class Way { Mouse, ReturnKey, SpaceKey, PressAction, ClickCall };
+
+void press(Way way, const Control* target)
+{
+    QWidget* control = nativeWidget(*target);
+    switch (way) {
+    case Way::Mouse: QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center()); break;
+    case Way::ReturnKey: QTest::keyClick(control, Qt::Key_Return); break;
+    case Way::SpaceKey: QTest::keyClick(control, Qt::Key_Space); break;
+    case Way::PressAction: {
+        // What a screen reader's press does through AT-SPI; a button's press
+        // action clicks it after a short animation.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible && accessible->actionInterface());
+        QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTest::qWait(300);
+        break;
+    }
+    case Way::ClickCall:
+        if (auto* button = qobject_cast<ButtonWidget*>(control))
+            button->click();
+        else if (auto* picture = qobject_cast<ImageWidget*>(control))
+            picture->click();
+        break;
+    }
+}
+
+// How much dark ink a picture of text holds.
+qint64 ink(const QImage& picture)
+{
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    qint64 dark = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            dark += row[x] < 128;
+    }
+    return dark;
+}
+
+// A path of folders with the given names up to about so many bytes.
+QByteArray pathOf(const QByteArray& name, int bytes)
+{
+    QByteArray path("/tmp");
+    for (int i = 0; path.size() + name.size() + 17 < bytes; ++i)
+        path += '/' + name + QByteArray::number(i % 10);
+    return path + "/files/poko1.png";
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Way)
 
 class HandlerErrorsBecomeErrorBox : public QObject
 {
@@ -117,6 +187,258 @@ private slots:
         guarded(owner, [] { throw std::runtime_error("Cannot open file \"/x/<u>y</u>.png\". 理由"); });
         QCOMPARE(reported, QStringList{QStringLiteral("Cannot open file \"/x/<u>y</u>.png\". 理由")});
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    void noPressReachesTheGameBehindTheBox_data()
+    {
+        QTest::addColumn<Way>("way");
+        QTest::addColumn<bool>("picturesBack");
+        const struct {
+            const char* name;
+            Way way;
+        } ways[] = {{"mouse", Way::Mouse}, {"Return", Way::ReturnKey}, {"Space", Way::SpaceKey},
+                    {"press action", Way::PressAction}, {"click()", Way::ClickCall}};
+        for (const auto& way : ways) {
+            // Without the pictures a press would open a second box; with them
+            // it would play the activity behind the first.
+            QTest::addRow("%s, pictures missing", way.name) << way.way << false;
+            QTest::addRow("%s, pictures back", way.name) << way.way << true;
+        }
+    }
+
+    void noPressReachesTheGameBehindTheBox()
+    {
+        QFETCH(Way, way);
+        QFETCH(bool, picturesBack);
+        StartedGame game(false);
+        TForm1& form = *game.form;
+        form.Koudoustart();
+        const QStringList atTheChoice = game.snapshot();
+        NotificationListener listener(*game.form);
+        ErrorBoxWatcher watcher;
+        QStringList duringTheBox;
+        qsizetype heardDuringTheBox = -1;
+        bool boxWasUp = false;
+        watcher.whileShown([&](QMessageBox*) {
+            if (picturesBack)
+                game.folder.copyFiles();
+            listener.clear();
+            game.random->script({1, 2});
+            press(way, form.Com3);
+            boxWasUp = form.errorBoxShowing();
+            duringTheBox = game.snapshot();
+            heardDuringTheBox = listener.heard().size();
+        });
+        game.click(form.Com2);
+        QVERIFY(boxWasUp);
+        QCOMPARE(watcher.seen(), 1);
+        QCOMPARE(duringTheBox, atTheChoice);
+        QCOMPARE(heardDuringTheBox, 0);
+        QCOMPARE(game.snapshot(), atTheChoice);
+        QVERIFY(!form.errorBoxShowing());
+
+        // The same press, with the box gone and the pictures there, plays.
+        game.folder.copyFiles();
+        game.random->script({1, 2});
+        press(way, form.Com3);
+        QCOMPARE(watcher.seen(), 1);
+        QCOMPARE(form.scene, 3);
+    }
+
+    void titlePressBehindTheBoxStartsNothing_data()
+    {
+        QTest::addColumn<Way>("way");
+        // The title picture answers the mouse only, and its press action.
+        QTest::newRow("mouse") << Way::Mouse;
+        QTest::newRow("press action") << Way::PressAction;
+        QTest::newRow("click()") << Way::ClickCall;
+    }
+
+    void titlePressBehindTheBoxStartsNothing()
+    {
+        QFETCH(Way, way);
+        Game game;
+        ErrorBoxWatcher watcher;
+        const QStringList atTheTitle = game.snapshot();
+        QStringList duringTheBox;
+        watcher.whileShown([&](QMessageBox*) {
+            press(way, game.form->Title);
+            duringTheBox = game.snapshot();
+        });
+        guarded(*game.form, [] { throw std::runtime_error("x"); });
+        QCOMPARE(watcher.seen(), 1);
+        QCOMPARE(duringTheBox, atTheTitle);
+        QCOMPARE(game.snapshot(), atTheTitle);
+
+        press(way, game.form->Title);
+        QCOMPARE(game.form->scene, 1);
+    }
+
+    void pathIsShownAsItIs_data()
+    {
+        // A folder's name as the system stores it, and as the box shows it.
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right-to-left override") << QByteArray("rtl-\u202Egnp.1okop") << "rtl-<U+202E>gnp.1okop";
+        QTest::newRow("newline") << QByteArray("new\nline") << "new<U+000A>line";
+        QTest::newRow("tab, carriage return, DEL") << QByteArray("a\tb\rc\x7F") << "a<U+0009>b<U+000D>c<U+007F>";
+        QTest::newRow("C1 control") << QByteArray("a\u0085b") << "a<U+0085>b";
+        QTest::newRow("embeddings and overrides") << QByteArray("\u202A\u202B\u202C\u202D")
+                                                  << "<U+202A><U+202B><U+202C><U+202D>";
+        QTest::newRow("isolates and marks") << QByteArray("\u2066\u2067\u2068\u2069\u200E\u200F\u061C")
+                                            << "<U+2066><U+2067><U+2068><U+2069><U+200E><U+200F><U+061C>";
+        QTest::newRow("line and paragraph separators") << QByteArray("\u2028\u2029") << "<U+2028><U+2029>";
+        QTest::newRow("Japanese, markup and Hebrew stay") << QByteArray("ポコ<u>&amp;שלום")
+                                                          << QString::fromUtf8("ポコ<u>&amp;שלום");
+        QTest::newRow("not UTF-8") << QByteArray("a\xFF\xC0" "b") << QString::fromUtf8("a\uFFFD\uFFFDb");
+    }
+
+    void pathIsShownAsItIs()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        PlayFolder folder(false);
+        const QByteArray where = QFile::encodeName(folder.path()) + '/' + name;
+        QCOMPARE(::mkdir(where.constData(), 0700), 0);
+        // A name that is not UTF-8 has no QString of its own, and the
+        // temporary folder cannot remove it: go in and out by its bytes.
+        const auto leave = qScopeGuard([&] {
+            QVERIFY(QDir::setCurrent(folder.path()));
+            ::rmdir(where.constData());
+        });
+        QCOMPARE(::chdir(where.constData()), 0);
+        Form owner(100, 100);
+        ErrorBoxWatcher watcher;
+        guarded(owner, [] { loadPictureFile(QStringLiteral("files/poko1.png")); });
+        QCOMPARE(watcher.seen(), 1);
+        QCOMPARE(watcher.text(), QStringLiteral("Cannot open file \"%1/%2/files/poko1.png\". No such file or directory.")
+                                     .arg(QDir::cleanPath(folder.path()), shown));
+    }
+
+    void longPathIsShortenedInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<QString>("shortened");
+        const QString deep = QStringLiteral("/tmp/") + QString(40, QLatin1Char('d')) + QStringLiteral("/files/poko1.png");
+        QTest::newRow("fits") << deep << 61 << deep;
+        QTest::newRow("the start and the file's name")
+            << deep << 30 << QStringLiteral("/tmp/") + QString(14, QLatin1Char('d')) + QStringLiteral("…/poko1.png");
+        QTest::newRow("too short for the name") << deep << 12 << QStringLiteral("/tmp/d…1.png");
+        QTest::newRow("escapes stay whole") << QStringLiteral("/x<U+202E>yz/poko1.png") << 12
+                                            << QStringLiteral("/x<U+202E>yz/…1.png");
+        QTest::newRow("an escape at the cut") << QStringLiteral("/x<U+202E>yz/poko1.png") << 6
+                                              << QStringLiteral("/x<U+202E>…ng");
+    }
+
+    void longPathIsShortenedInTheMiddle()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, keep);
+        QFETCH(QString, shortened);
+        QCOMPARE(QString::fromStdString(shortenedInTheMiddle(path.toStdString(), std::size_t(keep))), shortened);
+    }
+
+    void boxLiesOnTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        // 1: the path must be shortened, 0: it must not, -1: that depends on the screen.
+        QTest::addColumn<int>("shortened");
+        QTest::newRow("a folder name of 254 letters")
+            << QByteArray("/tmp/wenderlow-game-abc/") + QByteArray(254, 'x') + "/files/poko1.png" << -1;
+        QTest::newRow("a path of 4438 bytes") << pathOf("folder with spaces ", 4438) << -1;
+        QTest::newRow("a path of 12076 bytes") << pathOf(QByteArray(250, 'd'), 12076) << 1;
+        QTest::newRow("bidi and newline") << QByteArray("/tmp/rtl-\u202Egnp.1okop/new\nline/files/poko1.png") << 0;
+    }
+
+    void boxLiesOnTheScreen()
+    {
+        // Run again on screens of other sizes by boxLiesOnEveryScreen.
+        QFETCH(QByteArray, path);
+        QFETCH(int, shortened);
+        const QString screenSize = qEnvironmentVariable("WENDERLOW_EXPECTED_SCREEN");
+        if (!screenSize.isEmpty()) {
+            const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+            QCOMPARE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), screenSize);
+        }
+        const std::string reason = "No such file or directory.";
+        const QString full = QString::fromUtf8(PictureError(path.toStdString(), reason).what());
+        Game game;
+        ErrorBoxWatcher watcher;
+        QImage drawn;
+        QImage everyCharacter;
+        watcher.whileShown([&](QMessageBox* box) {
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            drawn = label->grab().toImage();
+            // The same text broken anywhere, on a sheet with room for it all.
+            const QRect area = label->contentsRect();
+            everyCharacter = QImage(area.width(), 20000, QImage::Format_RGB32);
+            everyCharacter.fill(Qt::white);
+            QPainter painter(&everyCharacter);
+            painter.setFont(label->font());
+            painter.setPen(label->palette().color(label->foregroundRole()));
+            painter.drawText(everyCharacter.rect(), Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, label->text());
+        });
+        guarded(*game.form, [&] { throw PictureError(path.toStdString(), reason); });
+        QCOMPARE(watcher.seen(), 1);
+
+        const QString where = QStringLiteral("box %1,%2 %3x%4 on %5x%6").arg(watcher.frame().x()).arg(watcher.frame().y())
+                                  .arg(watcher.frame().width()).arg(watcher.frame().height())
+                                  .arg(watcher.screen().width()).arg(watcher.screen().height());
+        QVERIFY2(watcher.screen().contains(watcher.frame()), qPrintable(where));
+        QVERIFY2(watcher.screen().contains(watcher.okButton()), qPrintable(where));
+        // The start of the path, its file's name and the whole reason are shown.
+        const QString text = watcher.text();
+        QVERIFY2(text.startsWith(QStringLiteral("Cannot open file \"/tmp/")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("poko1.png\". No such file or directory.")), qPrintable(text));
+        if (text == full) {
+            QCOMPARE(watcher.detailedText(), QString());
+            QVERIFY(shortened != 1);
+        } else {
+            QVERIFY2(shortened != 0, qPrintable(where));
+            QVERIFY(text.contains(QStringLiteral("…/poko1.png")));
+            QVERIFY(text.size() < full.size());
+            // The whole message can still be read and copied.
+            QCOMPARE(watcher.detailedText(), full);
+        }
+        // No character is cut at the edge: the label shows as much ink as
+        // its text has.
+        const qint64 shown = ink(drawn), whole = ink(everyCharacter);
+        QVERIFY2(shown >= whole * 85 / 100, qPrintable(QStringLiteral("%1 of %2 dark pixels shown; %3").arg(shown).arg(whole)
+                                                            .arg(where)));
+    }
+
+    void boxLiesOnEveryScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("320 x 240") << QSize(320, 240);
+        QTest::newRow("640 x 480") << QSize(640, 480);
+        QTest::newRow("1024 x 768") << QSize(1024, 768);
+        QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+    }
+
+    void boxLiesOnEveryScreen()
+    {
+        QFETCH(QSize, screen);
+        QTemporaryDir folder;
+        const QString config = folder.filePath(QStringLiteral("screen.json"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, "
+                                  "\"height\": %2}]}")
+                       .arg(screen.width()).arg(screen.height()).toUtf8());
+        file.close();
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        environment.insert(QStringLiteral("WENDERLOW_EXPECTED_SCREEN"),
+                           QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()));
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("boxLiesOnTheScreen")});
+        QVERIFY(run.waitForFinished(120000));
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAll().constData());
     }
 
     void handlerWithoutErrorShowsNothing()

@@ -1,5 +1,7 @@
 #include "platform/Application.h"
 
+#include "platform/qt/SessionBus.h"
+
 #include <QApplication>
 
 #include <memory>
@@ -16,6 +18,9 @@ Application::Application(int argc, char* argv[])
     static char fallbackName[] = "Project1";
     static char* programOnly[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     static int count = 1;
+    // Qt would wait for ever on a session or accessibility bus that never
+    // answers; such a bus is left out first, under a deadline.
+    skipSilentBuses();
     application = std::make_unique<QApplication>(count, programOnly);
 }
 

@@ -1,7 +1,7 @@
 #include "platform/qt/QtPlatform.h"
 
 #include "platform/Picture.h"
-#include "platform/PictureFile.h"
+#include "platform/qt/PictureFile.h"
 
 #include <cstring>
 

@@ -133,9 +133,9 @@ public:
 
     void announce(const std::string& text) override { m_announcer->announce(fromUtf8(text)); }
 
-    void showErrorBox(const std::string& title, const std::string& message) override
+    void showErrorBox(const std::string& title, const ErrorReport& report) override
     {
-        ::showErrorBox(m_window.get(), fromUtf8(title), fromUtf8(message));
+        ::showErrorBox(m_window.get(), fromUtf8(title), report);
     }
 
     QWidget* widgetOf(const Control& control) const { return m_widgets.value(&control); }

@@ -1,7 +1,7 @@
 // Pictures on Windows: files read with the system's own calls, checked by the
 // shared checks, decoded by WIC.
 #include "platform/Picture.h"
-#include "platform/PictureChecks.h"
+#include "platform/PictureCheck.h"
 
 #include "Resources.h"
 #include "Wic.h"
@@ -11,6 +11,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <new>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -68,25 +70,25 @@ std::vector<unsigned char> readRegularFile(const std::wstring& path, const std::
     const Handle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
     if (file.h == INVALID_HANDLE_VALUE)
-        refusePicture(shown, systemReason(GetLastError()));
+        throw PictureError(shown, systemReason(GetLastError()));
     switch (GetFileType(file.h)) {
     case FILE_TYPE_DISK:
         break;
     case FILE_TYPE_PIPE:
-        refusePicture(shown, fileKindReason(FileKind::NamedPipe));
+        throw PictureError(shown, pictureReason::notARegularFile(pictureReason::FileKind::Fifo));
     case FILE_TYPE_CHAR:
-        refusePicture(shown, fileKindReason(FileKind::CharacterDevice));
+        throw PictureError(shown, pictureReason::notARegularFile(pictureReason::FileKind::CharacterDevice));
     default:
-        refusePicture(shown, fileKindReason(FileKind::Other));
+        throw PictureError(shown, pictureReason::notARegularFile(pictureReason::FileKind::Other));
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file.h, &information))
-        refusePicture(shown, systemReason(GetLastError()));
+        throw PictureError(shown, systemReason(GetLastError()));
     if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        refusePicture(shown, fileKindReason(FileKind::Folder));
+        throw PictureError(shown, pictureReason::notARegularFile(pictureReason::FileKind::Folder));
     const std::int64_t size = std::int64_t(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
     if (size > maxPictureFileBytes)
-        refusePicture(shown, tooLargeReason(size));
+        throw PictureError(shown, pictureReason::tooLarge(size));
 
     // The file may grow while it is read: never read more than the bound.
     std::vector<unsigned char> bytes(std::size_t(size) + 1);
@@ -94,12 +96,12 @@ std::vector<unsigned char> readRegularFile(const std::wstring& path, const std::
     for (;;) {
         if (filled == bytes.size()) {
             if (std::int64_t(bytes.size()) > maxPictureFileBytes)
-                refusePicture(shown, tooLargeReason(std::int64_t(filled)));
+                throw PictureError(shown, pictureReason::grewWhileRead());
             bytes.resize(std::min<std::size_t>(bytes.size() * 2 + 4096, std::size_t(maxPictureFileBytes) + 1));
         }
         DWORD got = 0;
         if (!ReadFile(file.h, bytes.data() + filled, DWORD(bytes.size() - filled), &got, nullptr))
-            refusePicture(shown, systemReason(GetLastError()));
+            throw PictureError(shown, systemReason(GetLastError()));
         if (got == 0)
             break;
         filled += got;
@@ -115,26 +117,31 @@ std::string hresultText(HRESULT status)
     return text;
 }
 
-// Checks and decodes PNG bytes; returns "" or the reason they were refused.
-std::string decode(const unsigned char* bytes, std::size_t size, Picture& picture)
+// Checks and decodes PNG bytes, or throws PictureError naming path. WIC is
+// handed only what the checks pass on (see checkPicture): it would accept
+// bad checksums and a missing end, and it has no bounds of its own.
+Picture decode(std::string_view bytes, const std::string& path)
 {
-    PngFacts facts;
-    std::string refused = checkPngBytes(bytes, size, facts);
-    if (!refused.empty())
-        return refused;
+    const CheckedPicture checked = checkPicture(bytes, path);
+    std::vector<unsigned char> stream;
+    DecoderStream source(bytes, checked);
+    unsigned char chunk[65536];
+    for (std::size_t got; (got = source.read(chunk, sizeof chunk)) > 0;)
+        stream.insert(stream.end(), chunk, chunk + got);
     DecodedPicture decoded;
-    const HRESULT status = decodePng(bytes, size, decoded);
+    const HRESULT status = decodePng(stream.data(), stream.size(), decoded);
     if (status == E_OUTOFMEMORY)
-        return "There is not enough memory to read it.";
+        throw PictureError(path, pictureReason::notEnoughMemory());
     if (FAILED(status))
-        return "The file is damaged: the system's PNG reader cannot decode its picture (error "
-            + hresultText(status) + ").";
+        throw PictureError(path, "The file is damaged: the system's PNG reader cannot decode its picture (error "
+                                     + hresultText(status) + ").");
+    Picture picture;
     picture.width = decoded.width;
     picture.height = decoded.height;
     picture.opaque = decoded.opaque;
     picture.pixels = std::move(decoded.pixels);
-    picture.description = facts.description;
-    return {};
+    picture.description = checked.description;
+    return picture;
 }
 
 } // namespace
@@ -145,15 +152,14 @@ Picture embeddedPicture(const char* name)
                  : std::strcmp(name, "start") == 0 ? WENDERLOW_START_PICTURE
                                                    : WENDERLOW_ICON_PICTURE;
     const ResourceBytes png = resourceBytes(id);
-    Picture picture;
-    const std::string refused = decode(static_cast<const unsigned char*>(png.data), png.size, picture);
-    if (!refused.empty()) {
-        MessageBoxW(nullptr, toWide("The program is damaged: its picture " + std::string(name) + " cannot be shown. "
-                                    + refused).c_str(),
+    try {
+        return decode(std::string_view(static_cast<const char*>(png.data), png.size), name);
+    } catch (const PictureError& error) {
+        MessageBoxW(nullptr, toWide(std::string("The program is damaged: its picture ") + name
+                                    + " cannot be shown. " + error.reason()).c_str(),
                     L"Wenderlow", MB_OK | MB_ICONERROR);
         ExitProcess(3);
     }
-    return picture;
 }
 
 Picture loadPicture(const char* path)
@@ -162,11 +168,12 @@ Picture loadPicture(const char* path)
     const std::wstring wide = toWide(path);
     const std::string shown = fullPath(wide);
     if (!hasPictureExtension(path))
-        refusePicture(shown, unknownExtensionReason);
-    const std::vector<unsigned char> bytes = readRegularFile(wide, shown);
-    Picture picture;
-    const std::string refused = decode(bytes.data(), bytes.size(), picture);
-    if (!refused.empty())
-        refusePicture(shown, refused);
-    return picture;
+        throw PictureError(shown, pictureReason::unknownExtension());
+    try {
+        const std::vector<unsigned char> bytes = readRegularFile(wide, shown);
+        return decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), shown);
+    } catch (const std::bad_alloc&) {
+        // Everything this load took is given back on the way out.
+        throw PictureError(shown, pictureReason::notEnoughMemory());
+    }
 }

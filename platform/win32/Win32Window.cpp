@@ -326,11 +326,11 @@ void Win32Window::announce(const std::string& text)
     raiseUiaNotification(m_window, m_announcement);
 }
 
-void Win32Window::showErrorBox(const std::string& title, const std::string& message)
+void Win32Window::showErrorBox(const std::string& title, const ErrorReport& report)
 {
     // Owned by the window, which it disables while it is up: no click or key
     // reaches the game until OK is pressed.
-    MessageBoxW(m_window, toWide(message).c_str(), toWide(title).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
+    MessageBoxW(m_window, toWide(report.message).c_str(), toWide(title).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
     keepFocusOnAVisibleButton();
 }
 

@@ -31,7 +31,7 @@ public:
     Size textExtent(const Label& label) const override;
     void show() override;
     void announce(const std::string& text) override;
-    void showErrorBox(const std::string& title, const std::string& message) override;
+    void showErrorBox(const std::string& title, const ErrorReport& report) override;
 
     Form& form() const { return m_form; }
     HWND handle() const { return m_window; }

@@ -102,8 +102,20 @@ def _die_with_us():
     ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
-def _spawn(command, **options):
-    return subprocess.Popen(command, start_new_session=True, preexec_fn=_die_with_us, **options)
+def _spawn(command, cwd=None, **options):
+    if cwd is None or len(os.fsencode(cwd)) < 4000:
+        return subprocess.Popen(command, start_new_session=True, preexec_fn=_die_with_us, cwd=cwd,
+                                **options)
+
+    # A working folder longer than the system takes in one path is entered
+    # a folder at a time, in the child before the program starts.
+    def enter():
+        _die_with_us()
+        os.chdir("/")
+        for name in os.fsencode(cwd).split(b"/"):
+            if name:
+                os.chdir(name)
+    return subprocess.Popen(command, start_new_session=True, preexec_fn=enter, **options)
 
 
 def _stop(process, grace=5.0):
@@ -522,7 +534,10 @@ class Game:
 
     # -- start and stop
 
-    def start(self, timeout=30):
+    def start(self, timeout=30, accessible=True):
+        """Starts the game and waits for its window; with accessible, also
+        for the program on the accessibility bus and its window active (a
+        game that plays without screen-reader support has neither)."""
         self.folder = tempfile.mkdtemp(prefix=self.folder_prefix)
         if self.files is not None:
             self.put_files_back(self.files)
@@ -537,6 +552,9 @@ class Game:
             self.process = _spawn([self.program] + self.args, cwd=self.cwd or self.folder, env=env,
                                   stdout=log, stderr=subprocess.STDOUT)
         self.window_id = wait_for("the Wenderlow window", self._main_window_id, timeout)
+        if not accessible:
+            self.focus_window()
+            return self
         self.app = wait_for("the program on the accessibility bus", self._find_app, timeout)
         # A window manager would hand the new window the keyboard; with none,
         # Qt would only activate it at the first click, and activation then
@@ -680,6 +698,28 @@ class Game:
             return shot if condition(shot) else None
         return wait_for(what, probe, timeout)
 
+    def press_action(self, role, name):
+        """Does the press action of the main window's control of that role
+        and name through AT-SPI, as a screen reader does; returns whether
+        the program took the request."""
+        self.assert_running()
+        window = self._window()
+        stack = [window]
+        while stack:
+            node = stack.pop()
+            for index in range(node.childCount):
+                child = node.getChildAtIndex(index)
+                if child is None:
+                    continue
+                if child.getRoleName() == role and child.name == name:
+                    action = child.queryAction()
+                    for number in range(action.nActions):
+                        if action.getName(number).lower() == "press":
+                            return action.doAction(number)
+                    raise HarnessError("%s %r has no press action" % (role, name))
+                stack.append(child)
+        raise HarnessError("no %s %r in the window" % (role, name))
+
     # -- the error box
 
     def error_box(self):
@@ -724,7 +764,7 @@ class Game:
         if with_key:
             self.key("Return")
         else:
-            _, (x, y, width, height) = box.buttons[0]
+            (x, y, width, height), = [place for name, place in box.buttons if name == "OK"]
             self.click_screen(x + width // 2, y + height // 2)
         wait_for("the error box to close", lambda: self.error_box() is None)
         wait_for("the error box's X window to go", lambda: self.error_box_window_id() is None)

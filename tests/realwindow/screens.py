@@ -88,17 +88,18 @@ class GameScreenTest(unittest.TestCase):
         _, matching, differing = self.wait_for_picture(names, shot)
         self.assertTrue(matching, "%s the screen shows none of %s: %s" % (where, names, differing))
 
-    def assert_error_box(self, pattern, where=""):
+    def assert_error_box(self, pattern, where="", buttons=("OK",)):
         """Waits for the error box and checks it: the program's name as its
-        title, one text matching the regular expression pattern whole, one OK
-        button and the critical icon.  Returns the box and its X window."""
+        title, one text matching the regular expression pattern whole, the
+        buttons (OK alone unless the path had to be shortened) and the
+        critical icon.  Returns the box and its X window."""
         game = self.game
         box = harness.wait_for("the error box %s" % where, game.error_box)
         self.assertEqual(box.title, BOX_TITLE, where)
         self.assertIn(box.role, ("alert", "dialog"), where)
         self.assertEqual(len(box.texts), 1, "%s %r" % (where, box))
         self.assertRegex(box.texts[0], "^(?:%s)$" % pattern, where)
-        self.assertEqual([label for label, _ in box.buttons], ["OK"], where)
+        self.assertEqual([label for label, _ in box.buttons], list(buttons), where)
         box_window = harness.wait_for("the error box's X window", game.error_box_window_id)
         self.assertGreater(harness.red_pixels(harness.screenshot_of(box_window)), 40,
                            "%s the box shows the critical icon" % where)

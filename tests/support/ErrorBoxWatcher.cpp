@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 int watchersAlive = 0;
 }
@@ -30,7 +32,7 @@ bool ErrorBoxWatcher::anyWatching()
 void ErrorBoxWatcher::poll()
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box)
+    if (!box || box == m_held)
         return;
     ++m_seen;
     m_title = box->windowTitle();
@@ -44,6 +46,24 @@ void ErrorBoxWatcher::poll()
     m_format = box->textFormat();
     m_frame = box->frameGeometry();
     m_screen = box->screen()->availableGeometry();
+    m_detailedText = box->detailedText();
+    if (auto action = std::exchange(m_whileShown, {})) {
+        // Run from the box's own event loop, not from here: Qt fires no timer
+        // within its own handler, and a second box that opens meanwhile must
+        // be seen, and closed, by the polling.
+        m_held = box;
+        QTimer::singleShot(0, box, [this, box, action] {
+            action(box);
+            m_held = nullptr;
+            closeWithOk(box);
+        });
+        return;
+    }
+    closeWithOk(box);
+}
+
+void ErrorBoxWatcher::closeWithOk(QMessageBox* box)
+{
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
         m_okButton = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
         ok->click();

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -20,9 +21,14 @@ public:
     // Whether a watcher is alive, i.e. the running test expects error boxes.
     static bool anyWatching();
 
+    // Runs once, with the next box up and before it is closed: for what a
+    // test does while the box is there.
+    void whileShown(std::function<void(QMessageBox*)> action) { m_whileShown = std::move(action); }
+
     int seen() const { return m_seen; }
     QString title() const { return m_title; }
     QString text() const { return m_text; }
+    QString detailedText() const { return m_detailedText; }
     QMessageBox::Icon icon() const { return m_icon; }
     QStringList buttons() const { return m_buttons; }
     bool wasApplicationModal() const { return m_modal; }
@@ -35,11 +41,15 @@ public:
 
 private:
     void poll();
+    void closeWithOk(QMessageBox* box);
 
     QTimer m_timer;
     int m_seen = 0;
     QString m_title;
     QString m_text;
+    QString m_detailedText;
+    std::function<void(QMessageBox*)> m_whileShown;
+    QPointer<QMessageBox> m_held;
     QMessageBox::Icon m_icon = QMessageBox::NoIcon;
     QStringList m_buttons;
     bool m_modal = false;

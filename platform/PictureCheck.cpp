@@ -1,0 +1,343 @@
+#include "platform/PictureCheck.h"
+
+#include "platform/ErrorText.h"
+
+
+#include <algorithm>
+#include <cctype>
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t signatureBytes = 8, headerBytes = 8, crcBytes = 4, ihdrBytes = 13;
+constexpr unsigned char pngSignature[signatureBytes] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::uint32_t bigEndian32(std::string_view bytes, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(bytes[at + i])); };
+    return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+}
+
+std::string number(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string mebibytes(std::int64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", double(bytes) / (1024 * 1024));
+    return text;
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& reason)
+{
+    throw PictureError(path, reason);
+}
+
+// A chunk type as the player can read it: the four bytes in hexadecimal.
+std::string hexBytes(std::string_view bytes)
+{
+    std::string text;
+    for (const char c : bytes) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02X", unsigned(static_cast<unsigned char>(c)));
+        if (!text.empty())
+            text += ' ';
+        text += pair;
+    }
+    return text;
+}
+
+bool isChunkType(std::string_view type)
+{
+    return std::all_of(type.begin(), type.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+// The CRC-32 of PNG (and zlib), by table: the checks take no library, so
+// that every build has them as they are.
+std::uint32_t crc32(const unsigned char* bytes, std::size_t size)
+{
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> made{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            made[n] = c;
+        }
+        return made;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+bool crcMatches(std::string_view bytes, std::size_t at, std::size_t length)
+{
+    const std::uint32_t crc = crc32(reinterpret_cast<const unsigned char*>(bytes.data() + at + 4), 4 + length);
+    return crc == bigEndian32(bytes, at + headerBytes + length);
+}
+
+std::string latin1ToUtf8(std::string_view latin1)
+{
+    std::string utf8;
+    utf8.reserve(latin1.size());
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += char(0xC0 | (byte >> 6));
+            utf8 += char(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+// The text of an uncompressed "Description" chunk (tEXt, or iTXt without
+// compression), bounded; nothing for any other chunk.
+bool descriptionIn(std::string_view type, std::string_view data, std::string& description)
+{
+    static constexpr std::string_view keyword = "Description";
+    if (data.size() <= keyword.size() || data.substr(0, keyword.size()) != keyword || data[keyword.size()] != '\0')
+        return false;
+    std::string_view rest = data.substr(keyword.size() + 1);
+    if (type == "tEXt") {
+        // Latin-1: one byte a character, so the bound needs no more than this.
+        description = boundedDescription(latin1ToUtf8(rest.substr(0, maxDescriptionCharacters + 1)));
+        return true;
+    }
+    if (type != "iTXt" || rest.size() < 2 || rest[0] != 0)
+        return false;
+    rest.remove_prefix(2); // the compression flag (0: none) and method
+    for (int field = 0; field < 2; ++field) { // language tag, translated keyword
+        const std::size_t end = rest.find('\0');
+        if (end == std::string_view::npos)
+            return false;
+        rest.remove_prefix(end + 1);
+    }
+    description = boundedDescription(rest);
+    return true;
+}
+
+} // namespace
+
+PictureError::PictureError(const std::string& message)
+    : std::runtime_error(message)
+{
+}
+
+PictureError::PictureError(const std::string& path, const std::string& reason)
+    : std::runtime_error(cannotOpenMessage(visibleText(path), reason))
+    , m_path(visibleText(path))
+    , m_reason(reason)
+{
+}
+
+std::string cannotOpenMessage(const std::string& shownPath, const std::string& reason)
+{
+    return "Cannot open file \"" + shownPath + "\". " + reason;
+}
+
+namespace pictureReason {
+
+std::string unknownExtension()
+{
+    return "Unknown picture file extension.";
+}
+
+std::string systemError(const std::string& systemWords, bool workingFolderGone)
+{
+    std::string reason = systemWords + '.';
+    if (workingFolderGone)
+        reason += " The working folder no longer exists.";
+    return reason;
+}
+
+std::string notARegularFile(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Folder: return "It is a folder, not a picture file.";
+    case FileKind::Fifo: return "It is a named pipe (FIFO), not a picture file.";
+    case FileKind::Socket: return "It is a socket, not a picture file.";
+    case FileKind::CharacterDevice: return "It is a character device, not a picture file.";
+    case FileKind::BlockDevice: return "It is a block device, not a picture file.";
+    case FileKind::Other: break;
+    }
+    return "It is not a regular file.";
+}
+
+std::string tooLarge(std::int64_t bytes)
+{
+    return "The file holds " + number(bytes) + " bytes, more than the " + number(maxPictureFileBytes) + " bytes ("
+        + number(maxPictureFileBytes / (1024 * 1024)) + " MiB) a picture file may have.";
+}
+
+std::string grewWhileRead()
+{
+    // How large it has grown by now is not known: only that it passed the bound.
+    return "The file grew while it was read, to more than the " + number(maxPictureFileBytes) + " bytes ("
+        + number(maxPictureFileBytes / (1024 * 1024)) + " MiB) a picture file may have.";
+}
+
+std::string notEnoughMemory()
+{
+    return "There is not enough memory to read it.";
+}
+
+std::string cannotDecode(const std::string& decoderWords, bool endOfFile)
+{
+    if (endOfFile)
+        return "The file is damaged: it ends before the picture is complete.";
+    // libpng names the chunk first when a chunk is at fault: "IDAT: CRC error".
+    if (decoderWords.size() > 6 && decoderWords.compare(4, 2, ": ") == 0)
+        return "The file is damaged: its " + decoderWords.substr(0, 4) + " chunk cannot be decoded ("
+            + decoderWords.substr(6) + ").";
+    return "The file is damaged: its picture cannot be decoded (" + decoderWords + ").";
+}
+
+std::string pictureDataDamaged(const std::string& zlibWords)
+{
+    return cannotDecode("IDAT: " + zlibWords, false);
+}
+
+std::string pictureDataEndsEarly()
+{
+    return cannotDecode("IDAT: not enough image data", false);
+}
+
+} // namespace pictureReason
+
+// The walk over the chunks finds the damage a decoder would only stumble
+// over: a chunk that claims more bytes than the file holds (libpng would first
+// reserve them all, gigabytes for a file of a few dozen bytes), a chunk type
+// that is not four letters, or a critical chunk whose checksum does not match
+// (libpng checks it only after decoding the damaged data, and then blames the
+// data).
+//
+// The decoder then gets the signature, the critical chunks and tRNS, and
+// nothing else: the game shows the pixels and their transparency and lets a
+// screen reader speak the "Description" text, which is taken here. Every
+// other ancillary chunk is left out unread, however damaged or large: a
+// compressed text or colour profile (zTXt, iTXt, iCCP) may inflate to
+// gigabytes from a file of a megabyte, and nothing in the game would look at
+// it. A picture whose description is compressed loads without it; the game's
+// own descriptions are stored uncompressed.
+CheckedPicture checkPicture(std::string_view bytes, const std::string& path)
+{
+    if (bytes.size() < signatureBytes || std::memcmp(bytes.data(), pngSignature, signatureBytes) != 0)
+        refuse(path, "It is not a PNG picture: the file does not begin with the PNG signature.");
+
+    CheckedPicture picture;
+    picture.decoderRanges.emplace_back(0, signatureBytes);
+    const auto keep = [&](std::size_t from, std::size_t length) {
+        auto& last = picture.decoderRanges.back();
+        if (last.first + last.second == from)
+            last.second += length;
+        else
+            picture.decoderRanges.emplace_back(from, length);
+    };
+
+    bool header = false;
+    for (std::size_t at = signatureBytes; at + headerBytes <= bytes.size();) {
+        const std::uint64_t length = bigEndian32(bytes, at);
+        const std::string_view type = bytes.substr(at + 4, 4);
+        if (!isChunkType(type))
+            refuse(path, "The file is damaged: the chunk at byte " + number(std::int64_t(at)) + " has the type "
+                             + hexBytes(type) + " (hexadecimal), which is not four letters.");
+        if (length + headerBytes + crcBytes > bytes.size() - at)
+            refuse(path, "The file is damaged: its " + std::string(type) + " chunk runs past the end of the file.");
+        const bool critical = type[0] >= 'A' && type[0] <= 'Z';
+        if (critical && !crcMatches(bytes, at, std::size_t(length)))
+            refuse(path, "The file is damaged: its " + std::string(type) + " chunk does not match its checksum (CRC).");
+        if (at == signatureBytes) {
+            if (type != "IHDR" || length != ihdrBytes)
+                refuse(path, "The file is damaged: it does not begin with its header chunk (IHDR).");
+            picture.width = bigEndian32(bytes, at + headerBytes);
+            picture.height = bigEndian32(bytes, at + headerBytes + 4);
+            header = true;
+        }
+        const std::size_t whole = headerBytes + std::size_t(length) + crcBytes;
+        if (critical || type == "tRNS")
+            keep(at, whole);
+        else if ((type == "tEXt" || type == "iTXt") && crcMatches(bytes, at, std::size_t(length)))
+            descriptionIn(type, bytes.substr(at + headerBytes, std::size_t(length)), picture.description);
+        if (type == "IEND")
+            break;
+        at += whole;
+    }
+    if (!header)
+        refuse(path, "The file is damaged: it ends before its header chunk (IHDR) is complete.");
+
+    const std::int64_t width = std::min<std::uint32_t>(picture.width, INT_MAX);
+    const std::int64_t height = std::min<std::uint32_t>(picture.height, INT_MAX);
+    if (width > maxPictureSide || height > maxPictureSide)
+        refuse(path, "The picture is " + number(width) + " × " + number(height) + " pixels, larger than "
+                         + number(maxPictureSide) + " × " + number(maxPictureSide) + ".");
+    const std::int64_t needed = width * height * 4;
+    if (needed > maxDecodedPictureBytes)
+        refuse(path, "The picture is " + number(width) + " × " + number(height) + " pixels and needs "
+                         + mebibytes(needed) + " MiB to decode, more than the "
+                         + number(maxDecodedPictureBytes / (1024 * 1024)) + " MiB allowed.");
+    return picture;
+}
+
+DecoderStream::DecoderStream(std::string_view bytes, const CheckedPicture& picture)
+    : m_bytes(bytes)
+    , m_ranges(&picture.decoderRanges)
+{
+    for (const auto& range : picture.decoderRanges)
+        m_left += range.second;
+}
+
+std::size_t DecoderStream::read(unsigned char* out, std::size_t most)
+{
+    std::size_t copied = 0;
+    while (copied < most && m_left > 0) {
+        const auto& range = (*m_ranges)[m_range];
+        const std::size_t part = std::min(most - copied, range.second - m_offset);
+        std::memcpy(out + copied, m_bytes.data() + range.first + m_offset, part);
+        copied += part;
+        m_left -= part;
+        m_offset += part;
+        if (m_offset == range.second) {
+            ++m_range;
+            m_offset = 0;
+        }
+    }
+    return copied;
+}
+
+std::string boundedDescription(std::string_view utf8)
+{
+    // A character begins at every byte that does not continue a sequence, so
+    // a cut before such a byte never splits one.
+    std::size_t characters = 0;
+    std::size_t cut = utf8.size();
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
+            continue;
+        if (characters == maxDescriptionCharacters - 1)
+            cut = i;
+        if (++characters > maxDescriptionCharacters)
+            return std::string(utf8.substr(0, cut)) + "\u2026";
+    }
+    return std::string(utf8);
+}
+
+bool hasPictureExtension(std::string_view path)
+{
+    const std::size_t name = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || (name != std::string_view::npos && dot < name))
+        return false;
+    const std::string_view extension = path.substr(dot + 1);
+    return extension.size() == 3 && std::tolower(static_cast<unsigned char>(extension[0])) == 'p'
+        && std::tolower(static_cast<unsigned char>(extension[1])) == 'n'
+        && std::tolower(static_cast<unsigned char>(extension[2])) == 'g';
+}

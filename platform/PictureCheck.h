@@ -1,0 +1,112 @@
+#pragma once
+
+// What the game checks in a picture file before anything decodes it, and
+// every sentence that says why a file was refused. Pictures are outside
+// input: these checks run on the file's bytes alone and know no toolkit, so
+// every build of the game shares them. Strings are UTF-8.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Nothing larger than this is decoded.
+inline constexpr int maxPictureSide = 8192;
+// The game's pictures are about 25 KB. A thousand times that leaves room for
+// any picture someone may draw for the window, and reading it takes a few
+// milliseconds; a larger file is refused before a byte of it is read.
+inline constexpr std::int64_t maxPictureFileBytes = 32 * 1024 * 1024;
+// A decoded picture takes four bytes a pixel: 128 MiB holds 5792 × 5792.
+inline constexpr std::int64_t maxDecodedPictureBytes = 128 * 1024 * 1024;
+// A screen reader speaks the picture's description after every press that
+// shows it: about half a minute of speech at most, five times the longest of
+// the game's own.
+inline constexpr std::size_t maxDescriptionCharacters = 200;
+
+// A picture file that could not be loaded. The message names the file's full
+// path and the reason.
+class PictureError : public std::runtime_error
+{
+public:
+    // A message as it stands.
+    explicit PictureError(const std::string& message);
+    // "Cannot open file "<path>". <reason>", with the path made visible (see
+    // visibleText).
+    PictureError(const std::string& path, const std::string& reason);
+
+    // The path as the message shows it, or "" for a message as it stands.
+    const std::string& shownPath() const { return m_path; }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_path;
+    std::string m_reason;
+};
+
+// The message of a file that cannot be opened, for a path already made visible.
+std::string cannotOpenMessage(const std::string& shownPath, const std::string& reason);
+
+// The reasons, each a whole sentence or two.
+namespace pictureReason {
+
+enum class FileKind { Folder, Fifo, Socket, CharacterDevice, BlockDevice, Other };
+
+std::string unknownExtension();
+// The system's own words for error, as the system gave them.
+std::string systemError(const std::string& systemWords, bool workingFolderGone);
+std::string notARegularFile(FileKind kind);
+std::string tooLarge(std::int64_t bytes);
+std::string grewWhileRead();
+std::string notEnoughMemory();
+// What the decoder said when it gave up; endOfFile when it ran out of bytes.
+std::string cannotDecode(const std::string& decoderWords, bool endOfFile);
+// The picture's compressed data would not inflate (zlib's words), or ended
+// before the last row.
+std::string pictureDataDamaged(const std::string& zlibWords);
+std::string pictureDataEndsEarly();
+
+} // namespace pictureReason
+
+// Whether the path names a file of a kind that has a reader: ".png", in any
+// letter case.
+bool hasPictureExtension(std::string_view path);
+
+// A PNG file that passed the checks, and the part of it a decoder gets.
+struct CheckedPicture
+{
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // Byte ranges of the file, in order, that make the PNG stream to decode:
+    // the signature, then every chunk the game uses (see checkPicture).
+    std::vector<std::pair<std::size_t, std::size_t>> decoderRanges;
+    // The picture's "Description" text, cut to maxDescriptionCharacters.
+    std::string description;
+};
+
+// Checks the whole PNG file in bytes and throws PictureError naming path
+// (the full path, not yet made visible) with the reason when it will not do.
+CheckedPicture checkPicture(std::string_view bytes, const std::string& path);
+
+// The bytes a decoder reads, taken from the file's ranges in turn.
+class DecoderStream
+{
+public:
+    DecoderStream(std::string_view bytes, const CheckedPicture& picture);
+    // Copies up to most bytes to out and returns how many; 0 at the end.
+    std::size_t read(unsigned char* out, std::size_t most);
+
+private:
+    std::string_view m_bytes;
+    const std::vector<std::pair<std::size_t, std::size_t>>* m_ranges;
+    std::size_t m_range = 0;
+    std::size_t m_offset = 0;
+    std::size_t m_left = 0;
+};
+
+// A description as a listener hears it: at most maxDescriptionCharacters
+// characters, the last of them "…" when it was cut; never cut inside a
+// character.
+std::string boundedDescription(std::string_view utf8);

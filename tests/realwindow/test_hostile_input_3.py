@@ -1,0 +1,257 @@
+#!/usr/bin/python3
+"""Hostile input in the real window, third round: a screen reader's press
+while the error box is up, folder names that would garble the box, paths too
+long for it, and session or accessibility buses that take a connection and
+never answer."""
+
+import os
+import re
+import shutil
+import socket
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from screens import BOX_TITLE, CHOICE_CAPTIONS, GameScreenTest, button_centre, cannot_open  # noqa: E402
+
+COM2_CENTRE = button_centre(104)
+SCREEN = (1024, 768)
+MISSING = "No such file or directory."
+# The activity the screen reader presses behind the box.
+THIRD_CHOICE = CHOICE_CAPTIONS[2]
+
+
+def make_deep_folder(root, total_bytes):
+    """Folders of 250 letters inside root, one in the next, so that the
+    path of files/poko1.png in the deepest is total_bytes long; made a
+    folder at a time, as no single path that long can be given."""
+    path = os.path.realpath(root)
+    fd = os.open(path, os.O_RDONLY | os.O_DIRECTORY)
+    number = 0
+    try:
+        while True:
+            left = total_bytes - len(os.fsencode(path)) - len("/files/poko1.png") - 1
+            if left <= 0:
+                break
+            name = ("%03d" % number).ljust(250 if left > 255 else left, "d")
+            os.mkdir(name, dir_fd=fd)
+            inner = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+            path += "/" + name
+            number += 1
+    finally:
+        os.close(fd)
+    return path
+
+
+class SilentBus:
+    """A socket that takes connections and never says a word: the kernel
+    completes each connection in the listening queue, and nobody reads."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="wenderlow-bus-")
+        self.path = os.path.join(self.folder, "bus")
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.bind(self.path)
+        self.socket.listen(64)
+        self.address = "unix:path=" + self.path
+
+    def close(self):
+        self.socket.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class HostileInputRound3(GameScreenTest):
+
+    def start(self, **options):
+        game = self.game = harness.Game(harness.ARGS.program, **options)
+        self.addCleanup(game.stop)
+        game.start()
+        return game
+
+    def to_the_first_choice(self, game):
+        before = game.snapshot()
+        game.click(100, 100)
+        game.wait_for_change(before, "the title click")
+        for _ in range(5):
+            before = game.snapshot()
+            game.click(*button_centre(32))
+            game.wait_for_change(before, "a story step")
+        return game.wait_until("the first choice", lambda shot: len(shot.buttons) == 3)
+
+    def open_boxes(self, game):
+        """The program's windows other than the main one, as X shows them."""
+        return [window for window in harness.find_windows(BOX_TITLE) if window != game.window_id]
+
+    def test_a_screen_readers_press_behind_the_box_changes_nothing(self):
+        game = self.start(files=None)
+        choice = self.to_the_first_choice(game)
+        game.click(*COM2_CENTRE)
+        folder = os.path.realpath(game.folder)
+        box, _ = self.assert_error_box(cannot_open(r"%s/files/poko[123]\.png" % re.escape(folder), MISSING))
+
+        # Without the pictures the press would open a second box; with them
+        # it would play the activity behind the first.
+        for pictures in ("missing", "back"):
+            with self.subTest(pictures=pictures):
+                if pictures == "back":
+                    game.put_files_back(harness.ARGS.files)
+                self.assertTrue(game.press_action("push button", THIRD_CHOICE))
+                self.assertIsNone(game.stays_unchanged(choice), "the press reached the game")
+                self.assertEqual(len(self.open_boxes(game)), 1, "a second box opened")
+                still = game.error_box()
+                self.assertIsNotNone(still)
+                self.assertEqual(still.texts, box.texts)
+
+        game.close_error_box(box, with_key=True)
+        self.assertEqual(game.snapshot().visible_state(), choice.visible_state())
+        # With the box gone the same press action plays the activity.
+        self.assertTrue(game.press_action("push button", THIRD_CHOICE))
+        game.wait_until("the activity", lambda shot: [b.name for b in shot.buttons] == ["つぎへ"])
+        self.assertIsNone(game.error_box())
+
+    def test_bidi_and_newline_in_folder_names_read_back_as_codes(self):
+        for prefix, codes in (("wenderlow-rtl-\u202egnp.1okop-", {"\u202e": "<U+202E>"}),
+                              ("wenderlow-new\nline-", {"\n": "<U+000A>"})):
+            with self.subTest(prefix=prefix):
+                game = self.start(files=None, folder_prefix=prefix)
+                self.to_the_first_choice(game)
+                game.click(*COM2_CENTRE)
+                shown = os.path.realpath(game.folder)
+                for character, code in codes.items():
+                    self.assertIn(character, shown)
+                    shown = shown.replace(character, code)
+                box, _ = self.assert_error_box(
+                    cannot_open(r"%s/files/poko[123]\.png" % re.escape(shown), MISSING))
+                game.close_error_box(box, with_key=True)
+                game.stop()
+
+    def assert_box_on_screen(self, game, box, box_window, name):
+        x, y, width, height, _ = harness.window_geometry(box_window)
+        self.assertTrue(0 <= x and x + width <= SCREEN[0] and 0 <= y and y + height <= SCREEN[1],
+                        (name, x, y, width, height))
+        for label, (bx, by, bw, bh) in box.buttons:
+            self.assertTrue(0 <= bx and bx + bw <= SCREEN[0] and 0 <= by and by + bh <= SCREEN[1],
+                            (name, label, bx, by, bw, bh))
+        # What the screen shows: the box's frame and its OK button, lettered.
+        screen = harness.screenshot_of("root")
+        if harness.ARGS.shots:
+            screen.save_png(os.path.join(harness.ARGS.shots, "error-box-%s.png" % name))
+        (ok,) = [place for label, place in box.buttons if label == "OK"]
+        self.assertGreater(harness.dark_pixels(screen, ok), 10, "%s: OK is not drawn" % name)
+        self.assertGreater(harness.red_pixels(harness.screenshot_of(box_window)), 40,
+                           "%s: the box's icon is not drawn" % name)
+
+    def test_a_long_folder_name_and_long_paths_keep_the_box_on_the_screen(self):
+        root = tempfile.mkdtemp(prefix="wenderlow-deep-")
+        self.addCleanup(shutil.rmtree, root, True)
+        for branch in ("a", "b"):
+            os.mkdir(os.path.join(root, branch))
+        cases = (
+            # One folder name of 254 letters, with nowhere to break: it fits.
+            ("254-letter-name", {"folder_prefix": "wenderlow-" + "x" * 236}, None, False),
+            ("4438-byte-path", {"cwd": make_deep_folder(os.path.join(root, "a"), 4438)}, 4438, True),
+            ("12076-byte-path", {"cwd": make_deep_folder(os.path.join(root, "b"), 12076)}, 12076, True),
+        )
+        for name, options, length, shortened in cases:
+            with self.subTest(case=name):
+                game = self.start(files=None, **options)
+                self.to_the_first_choice(game)
+                game.click(*COM2_CENTRE)
+                folder = os.path.realpath(options.get("cwd") or game.folder)
+                if length:
+                    self.assertEqual(len(os.fsencode(folder + "/files/poko1.png")), length)
+                else:
+                    self.assertEqual(len(os.path.basename(folder)), 254)
+                if shortened:
+                    # Its start, "…" in the middle, and the file's name; the
+                    # whole message is the box's detailed text.
+                    pattern = cannot_open(r"%s[^\"]*…/poko[123]\.png" % re.escape(folder[:40]), MISSING)
+                    box, box_window = self.assert_error_box(pattern, name, buttons=("OK", "Show Details..."))
+                else:
+                    pattern = cannot_open(r"%s/files/poko[123]\.png" % re.escape(folder), MISSING)
+                    box, box_window = self.assert_error_box(pattern, name)
+                self.assert_box_on_screen(game, box, box_window, name)
+                game.close_error_box(box, with_key=False)
+                game.stop()
+
+
+class SilentBuses(GameScreenTest):
+    """A bus that never answers costs a second at start-up; then the game
+    plays without screen-reader support and says so in one line."""
+
+    def start_without_screen_reader(self, env):
+        runtime = tempfile.mkdtemp(prefix="wenderlow-runtime-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        # A runtime folder of its own, so that Qt has nothing to say of it.
+        game = self.game = harness.Game(harness.ARGS.program, files=harness.ARGS.files,
+                                        env=dict(env, XDG_RUNTIME_DIR=runtime))
+        self.addCleanup(game.stop)
+        started = time.monotonic()
+        game.start(accessible=False)
+        return game, time.monotonic() - started
+
+    def assert_a_press_works(self, game):
+        for x, y, what in ((100, 100, "the title click"), (*button_centre(32), "つぎへ")):
+            before = game.settled_screenshot()
+            game.click(x, y)
+            harness.wait_for(what, lambda: game.screenshot().pixels != before.pixels, timeout=10)
+
+    def assert_one_line(self, game, pattern):
+        lines = game.log().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertRegex(lines[0], pattern)
+
+    def silent_bus(self):
+        bus = SilentBus()
+        self.addCleanup(bus.close)
+        return bus
+
+    def test_a_silent_session_bus(self):
+        bus = self.silent_bus()
+        game, took = self.start_without_screen_reader({"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        self.assertLess(took, 5, "the window came after %.1f s" % took)
+        self.assert_one_line(game, r"^Project1: the D-Bus session bus \(DBUS_SESSION_BUS_ADDRESS=%s\) does not "
+                                   r"answer within 1 s; .*a screen reader will not hear it\.$"
+                             % re.escape(bus.address))
+        self.assert_a_press_works(game)
+
+    def test_a_silent_accessibility_bus(self):
+        bus = self.silent_bus()
+        game, took = self.start_without_screen_reader({"AT_SPI_BUS_ADDRESS": bus.address})
+        self.assertLess(took, 5, "the window came after %.1f s" % took)
+        self.assert_one_line(game, r"^Project1: the accessibility bus \(AT_SPI_BUS_ADDRESS=%s\) does not "
+                                   r"answer within 1 s; .*a screen reader will not hear it\.$"
+                             % re.escape(bus.address))
+        self.assert_a_press_works(game)
+
+    def test_a_silent_accessibility_bus_named_by_the_display(self):
+        # This process's own connection to the accessibility bus is made
+        # first, while the display still names the real one.
+        harness.atspi().Registry.getDesktop(0)
+        named = harness.x_tool("xprop", "-root", "AT_SPI_BUS").strip()
+        self.assertIn('"', named, "the display names no accessibility bus")
+        address = named.split('"')[1]
+        bus = self.silent_bus()
+        harness.x_tool("xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", bus.address)
+        self.addCleanup(harness.x_tool, "xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", address)
+        game, took = self.start_without_screen_reader({})
+        self.assertLess(took, 5, "the window came after %.1f s" % took)
+        self.assert_one_line(game, r"^Project1: the accessibility bus \(the display's AT_SPI_BUS property: %s\) "
+                                   r"does not answer within 1 s; .*a screen reader will not hear it\.$"
+                             % re.escape(bus.address))
+        self.assert_a_press_works(game)
+
+    def test_a_missing_bus_stays_silent(self):
+        missing = os.path.join(tempfile.gettempdir(), "wenderlow-no-such-bus-%d" % os.getpid())
+        game, took = self.start_without_screen_reader({"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + missing})
+        self.assertLess(took, 5, "the window came after %.1f s" % took)
+        self.assertEqual(game.log(), "")
+        self.assert_a_press_works(game)
+
+
+if __name__ == "__main__":
+    harness.main()
