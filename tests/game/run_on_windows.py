@@ -22,13 +22,18 @@ def main():
         sys.exit("missing: %s (build it with `make windows`)" % program)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
     display = harness.Display(accessibility_bus=False)
+    # Without a window manager Wine waits 2 s for each hidden or destroyed
+    # window to be withdrawn, and the program makes a window for each case.
+    manager = harness.WindowManager()
     prefix = wine.Wine()
     try:
         display.start()
+        manager.start()
         prefix.start()
         code, out, err = prefix.run(program, options, timeout=540)
     finally:
         prefix.stop()
+        manager.stop()
         display.stop()
     sys.stdout.write(out)
     sys.stderr.write(err)

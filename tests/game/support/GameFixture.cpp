@@ -91,8 +91,10 @@ std::vector<std::string> Game::snapshot() const
     const TForm1& f = *form;
     std::vector<std::string> state;
     std::string fields = "fields";
-    for (int value : {f.sinkou, f.week, f.scene, f.oshimaisinkou, f.st1, f.st2, f.st3, f.st4})
-        fields += " " + std::to_string(value);
+    for (int value : {f.sinkou, f.week, f.scene, f.oshimaisinkou, f.st1, f.st2, f.st3, f.st4}) {
+        fields += ' ';
+        fields += std::to_string(value);
+    }
     state.push_back(fields);
     for (const Label* label : {f.Day, f.Message, f.Status1, f.Status2, f.Status3, f.Status4})
         state.push_back(label->caption() + " @" + std::to_string(label->left()) + "," + std::to_string(label->top()));
