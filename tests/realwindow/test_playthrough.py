@@ -165,7 +165,9 @@ class PlayThrough(GameScreenTest):
         if kind == "nextWeek":
             self.assertEqual(message, expected.TEXT["nextWeek"], where)
         if kind in ("story", "collapse"):
-            self.assertEqual(message, expected.STORY[expected.click(n).step].replace("\r\n", "\n"), where)
+            # Line breaks as the platform gives them: LF, or CR LF.
+            self.assertEqual(message.replace("\r\n", "\n"),
+                             expected.STORY[expected.click(n).step].replace("\r\n", "\n"), where)
 
         now, then = moods(texts), moods(before)
         if kind == "activity":
