@@ -10,7 +10,7 @@
 #include "bench.h"
 #include "press.h"
 
-#include "game/StoryScript.h"
+#include "expected/Expected.h"
 #include "shell/Unit1.h"
 
 #include <QApplication>
@@ -25,15 +25,17 @@ namespace {
 
 constexpr double frameMs = 1000.0 / 60.0;
 
-// The story steps whose press shows a line, with a picture or without; the
-// ones that open a choice do something else.
+// The story steps whose press shows a line, with a picture or without, as
+// the tests' click timeline has them; the ones that open a choice do
+// something else.
 std::vector<int> storySteps(bool withPicture)
 {
+    using K = expected::ClickKind;
     std::vector<int> steps;
-    for (int step = 1; step <= storyscript::stepCount; ++step) {
-        const storyscript::Row& row = storyscript::script[step - 1];
-        if (row.opens == storyscript::Opens::Nothing && (row.picture != nullptr) == withPicture)
-            steps.push_back(step);
+    for (const expected::Click& click : expected::timeline) {
+        const bool showsALine = click.kind == K::story || click.kind == K::collapse || click.kind == K::end;
+        if (showsALine && (*click.picture != '\0') == withPicture)
+            steps.push_back(click.step);
     }
     return steps;
 }

@@ -9,6 +9,8 @@
 // --exit-when-drawn quits once the window has painted, so that its peak
 // memory can be read when it exits.
 
+#include "expected/Expected.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -30,14 +32,15 @@ public:
     }
 };
 
-QLabel* label(QWidget* window, const QString& text, QPoint at, int pixels, bool bold)
+// A label as the game lays it out: at its place, in its size and weight.
+QLabel* label(QWidget* window, const expected::ControlRow& row)
 {
-    auto* control = new QLabel(text, window);
+    auto* control = new QLabel(QString::fromUtf8(row.caption), window);
     QFont font = control->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
+    font.setPixelSize(row.fontPixels);
+    font.setBold(row.bold);
     control->setFont(font);
-    control->move(at);
+    control->move(row.left, row.top);
     control->adjustSize();
     return control;
 }
@@ -51,15 +54,17 @@ int main(int argc, char* argv[])
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("minimal"));
-    window.setFixedSize(560, 380);
+    window.setFixedSize(expected::window.width, expected::window.height);
     auto* picture = new QLabel(&window);
     picture->setPixmap(QPixmap(QStringLiteral(":/title.png")));
-    picture->setGeometry(0, 0, 560, 380);
+    const expected::ControlRow& title = expected::controlRow("Title");
+    picture->setGeometry(title.left, title.top, title.width, title.height);
     if (!arguments.contains(QStringLiteral("--no-text"))) {
-        label(&window, QStringLiteral("4月第1週"), {16, 16}, 21, true);
-        label(&window, QStringLiteral("わたし、ポコ！"), {32, 288}, 15, false);
-        auto* button = new QPushButton(QStringLiteral("つぎへ"), &window);
-        button->setGeometry(408, 32, 129, 49);
+        label(&window, expected::controlRow("Day"));
+        label(&window, expected::controlRow("Message"));
+        const expected::ControlRow& com1 = expected::controlRow("Com1");
+        auto* button = new QPushButton(QString::fromUtf8(com1.caption), &window);
+        button->setGeometry(com1.left, com1.top, com1.width, com1.height);
     }
 
     QuitAfterPaint quitAfterPaint;

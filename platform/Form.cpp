@@ -54,10 +54,16 @@ bool Form::allowsResize(int width, int height)
 {
     if (Size{width, height} == m_clientSize)
         return true;
+    if (!canResize)
+        return true;
+    // A query that cannot run (behind the error box) or fails keeps the size.
     bool allow = true;
-    if (canResize)
-        guarded(*this, [&] { canResize(this, width, height, allow); });
-    return allow;
+    bool asked = false;
+    guarded(*this, [&] {
+        canResize(this, width, height, allow);
+        asked = true;
+    });
+    return asked && allow;
 }
 
 void Form::showErrorBox(const ErrorReport& report)

@@ -22,7 +22,7 @@ windows_packages=(
     g++-mingw-w64-x86-64-posix
 )
 test_packages=(
-    qt6-qpa-plugins
+    qt6-qpa-plugins doctest-dev
     xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox libx11-dev
     dbus at-spi2-core python3-pyatspi
     orca speech-dispatcher espeak-ng

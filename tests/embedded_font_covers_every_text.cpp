@@ -2,13 +2,10 @@
 // the game's texts. Every text the game can show must still be drawn from it,
 // in the weight its control uses; a character outside it must still come from
 // the system's fonts; and the cut-down font keeps its licence.
-#include "game/ActivityTables.h"
-#include "game/DespairTable.h"
-#include "game/SceneTexts.h"
-#include "game/StoryScript.h"
-#include "game/WeekTable.h"
+#include "expected/Expected.h"
 #include "platform/Controls.h"
 #include "platform/qt/QtPlatform.h"
+#include "support/EveryText.h"
 #include "support/GameFixture.h"
 
 #include <QFontDatabase>
@@ -80,14 +77,6 @@ const QWidget* control(const TForm1& form, const QString& name)
     return widget(controls.value(name));
 }
 
-QStringList utf8(std::initializer_list<const char*> texts)
-{
-    QStringList list;
-    for (const char* text : texts)
-        list << QString::fromUtf8(text);
-    return list;
-}
-
 } // namespace
 
 class EmbeddedFontCoversEveryText : public QObject
@@ -138,37 +127,22 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QStringList>("texts");
 
-        QStringList story;
-        for (const storyscript::Row& row : storyscript::script) {
-            if (row.line)
-                story << QString::fromUtf8(row.line);
-        }
-        QStringList reactions;
-        for (const Activity* table : {&activity::tanoshimu, &activity::enjoy, &activity::nonki}) {
-            for (const Reaction& reaction : table->reactions)
-                reactions << QString::fromUtf8(reaction.line);
-        }
-        QStringList despair{QString::fromUtf8(oshimaiphase::resignation)};
-        for (const oshimaiphase::Despair& row : oshimaiphase::despair)
-            despair << QString::fromUtf8(row.line);
-        QStringList weeks;
-        for (const calendar::WeekText& row : calendar::weeks)
-            weeks << QString::fromUtf8(row.text);
-        QStringList captions = utf8({scene_text::next, scene_text::oshimaiCaption});
-        for (const char* caption : scene_text::choiceCaptions)
-            captions << QString::fromUtf8(caption);
+        const QStringList story = every_text::storyLines();
+        const QStringList reactions = every_text::reactions();
+        const QStringList despair = QStringList{QString::fromUtf8(expected::text::resignation)} + every_text::despair();
+        const QStringList weeks = every_text::weeks();
+        const QStringList captions = every_text::buttonCaptions();
         // Every mood value a label can show: the extremes of the whole game.
         QStringList moods;
-        for (const char* name : {"たのしさ：", "げんきど：", "まえむき：", "ハッピー："}) {
+        for (const QString& prefix : every_text::moodPrefixes()) {
             for (int value = -59; value <= 518; ++value)
-                moods << QString::fromUtf8(name) + QString::number(value);
+                moods << prefix + QString::number(value);
         }
 
         QTest::newRow("story lines") << "Message" << story;
         QTest::newRow("activity reactions") << "Message" << reactions;
         QTest::newRow("despair") << "Message" << despair;
-        QTest::newRow("scene messages")
-            << "Message" << utf8({scene_text::choiceMessage, scene_text::nextWeek, scene_text::oshimaiMessage});
+        QTest::newRow("scene messages") << "Message" << every_text::sceneMessages();
         QTest::newRow("weeks") << "Day" << weeks;
         QTest::newRow("button captions") << "Com1" << captions;
         QTest::newRow("moods") << "Status1" << moods;

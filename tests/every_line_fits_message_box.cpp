@@ -1,9 +1,7 @@
 // Every text the game can put into the message box fits it, measured with
-// the label's real font.
-#include "game/ActivityTables.h"
-#include "game/DespairTable.h"
-#include "game/SceneTexts.h"
-#include "game/StoryScript.h"
+// the label's real font. The texts are the tests' list of them
+// (tests/expected), which tests/game checks the game shows.
+#include "expected/Expected.h"
 #include "platform/Controls.h"
 #include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
@@ -19,23 +17,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("maxCharacters");
-        for (int step = 1; step <= storyscript::stepCount; ++step) {
-            if (const char* line = storyscript::script[step - 1].line)
-                QTest::addRow("story step %d", step) << QString::fromUtf8(line) << 24;
-        }
-        QTest::newRow("designed") << QStringLiteral("わたし、ポコ！") << 26;
-        QTest::newRow("choice") << QString::fromUtf8(scene_text::choiceMessage) << 26;
-        QTest::newRow("next week") << QString::fromUtf8(scene_text::nextWeek) << 26;
-        QTest::newRow("oshimai") << QString::fromUtf8(scene_text::oshimaiMessage) << 26;
-        const std::pair<const char*, const Activity*> activities[] = {
-            {"たのしむ", &activity::tanoshimu}, {"エンジョイ", &activity::enjoy}, {"のんきにすごす", &activity::nonki}};
-        for (const auto& [name, table] : activities) {
-            for (int r = 0; r < 4; ++r)
-                QTest::addRow("%s %d", name, r) << QString::fromUtf8(table->reactions[r].line) << 26;
-        }
-        for (int r = 0; r < 10; ++r)
-            QTest::addRow("despair %d", r) << QString::fromUtf8(oshimaiphase::despair[r].line) << 26;
-        QTest::newRow("resignation") << QString::fromUtf8(oshimaiphase::resignation) << 26;
+        // Story lines have at most 24 characters a text line, the others 26.
+        for (const expected::Numbered& row : expected::storyLines)
+            QTest::addRow("story step %d", row.number) << QString::fromUtf8(row.text) << 24;
+        QTest::newRow("designed") << QString::fromUtf8(expected::controlRow("Message").caption) << 26;
+        QTest::newRow("choice") << QString::fromUtf8(expected::text::choiceMessage) << 26;
+        QTest::newRow("next week") << QString::fromUtf8(expected::text::nextWeek) << 26;
+        QTest::newRow("oshimai") << QString::fromUtf8(expected::text::oshimaiMessage) << 26;
+        for (const expected::Reaction& row : expected::reactions)
+            QTest::addRow("%s %d", expected::choiceCaption(row.button), row.draw) << QString::fromUtf8(row.line) << 26;
+        for (const expected::Numbered& row : expected::despair)
+            QTest::addRow("despair %d", row.number) << QString::fromUtf8(row.text) << 26;
+        QTest::newRow("resignation") << QString::fromUtf8(expected::text::resignation) << 26;
     }
 
     void lineFits()

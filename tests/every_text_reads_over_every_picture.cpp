@@ -2,13 +2,10 @@
 // colour against the picture pixels under each text box, WCAG AA (4.5:1)
 // over at least 99% of those pixels.
 #include "art/TextOverPictures.h"
-#include "game/ActivityTables.h"
-#include "game/DespairTable.h"
-#include "game/SceneTexts.h"
-#include "game/StoryScript.h"
-#include "game/WeekTable.h"
+#include "expected/Expected.h"
 #include "platform/Controls.h"
 #include "platform/qt/QtPlatform.h"
+#include "support/EveryText.h"
 #include "support/GameFixture.h"
 
 #include <QDir>
@@ -16,24 +13,6 @@
 #include <QTest>
 
 namespace {
-
-QStringList messageTexts()
-{
-    QStringList texts{QStringLiteral("わたし、ポコ！"), QString::fromUtf8(scene_text::choiceMessage),
-                      QString::fromUtf8(scene_text::nextWeek), QString::fromUtf8(scene_text::oshimaiMessage),
-                      QString::fromUtf8(oshimaiphase::resignation)};
-    for (const storyscript::Row& row : storyscript::script) {
-        if (row.line && *row.line)
-            texts << QString::fromUtf8(row.line);
-    }
-    for (const Activity* table : {&activity::tanoshimu, &activity::enjoy, &activity::nonki}) {
-        for (const Reaction& reaction : table->reactions)
-            texts << QString::fromUtf8(reaction.line);
-    }
-    for (const oshimaiphase::Despair& row : oshimaiphase::despair)
-        texts << QString::fromUtf8(row.line);
-    return texts;
-}
 
 struct Placement
 {
@@ -65,27 +44,29 @@ private slots:
         QFETCH(QString, picture);
         const QImage image(picture);
         QVERIFY2(!image.isNull(), qPrintable(picture));
-        QCOMPARE(image.size(), QSize(560, 380));
+        QCOMPARE(image.size(), QSize(expected::window.width, expected::window.height));
 
         Game game;
         TForm1& form = *game.form;
-        QStringList weeks{caption(form.Day)};
-        for (const calendar::WeekText& row : calendar::weeks)
-            weeks << QString::fromUtf8(row.text);
-        const auto moods = [](const char* prefix, int highest) {
+        const QStringList prefixes = every_text::moodPrefixes();
+        const auto moods = [&prefixes](int label, int highest) {
             QStringList texts;
             for (int value : {30, 1, -59, highest})
-                texts << QString::fromUtf8(prefix) + QString::number(value);
+                texts << prefixes.at(label - 1) + QString::number(value);
             return texts;
         };
+        // The message stands at its designed place until the collapse moves it.
+        const expected::ControlRow& message = expected::controlRow("Message");
+        const QPoint april(message.left, message.top);
+        const QPoint may(message.left, expected::moves[0].top);
         const QList<Placement> placements{
-            {"Message at 288", form.Message, {32, 288}, messageTexts()},
-            {"Message at 312", form.Message, {32, 312}, messageTexts()},
-            {"Day", form.Day, widget(form.Day)->pos(), weeks},
-            {"Status1", form.Status1, widget(form.Status1)->pos(), moods("たのしさ：", 302)},
-            {"Status2", form.Status2, widget(form.Status2)->pos(), moods("げんきど：", 182)},
-            {"Status3", form.Status3, widget(form.Status3)->pos(), moods("まえむき：", 350)},
-            {"Status4", form.Status4, widget(form.Status4)->pos(), moods("ハッピー：", 518)},
+            {"Message in April", form.Message, april, every_text::messages()},
+            {"Message from May on", form.Message, may, every_text::messages()},
+            {"Day", form.Day, widget(form.Day)->pos(), every_text::weeks()},
+            {"Status1", form.Status1, widget(form.Status1)->pos(), moods(1, 302)},
+            {"Status2", form.Status2, widget(form.Status2)->pos(), moods(2, 182)},
+            {"Status3", form.Status3, widget(form.Status3)->pos(), moods(3, 350)},
+            {"Status4", form.Status4, widget(form.Status4)->pos(), moods(4, 518)},
         };
 
         double lowest = 1e9;

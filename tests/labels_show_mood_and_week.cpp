@@ -1,9 +1,20 @@
 // The week label and the four mood labels.
+#include "expected/Expected.h"
 #include "platform/Controls.h"
 #include "platform/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QTest>
+
+namespace {
+
+// A control's designed top-left corner.
+QPoint corner(const char* name)
+{
+    return {expected::controlRow(name).left, expected::controlRow(name).top};
+}
+
+} // namespace
 
 class LabelsShowMoodAndWeek : public QObject
 {
@@ -17,13 +28,9 @@ private slots:
         const QString unchanged = QStringLiteral("前のまま");
         QTest::newRow("0") << 0 << unchanged;
         QTest::newRow("1") << 1 << unchanged;
-        QTest::newRow("2") << 2 << "4月第2週";
-        QTest::newRow("3") << 3 << "4月第3週";
-        QTest::newRow("4") << 4 << "4月第4週";
-        QTest::newRow("5") << 5 << "5月第1週";
-        QTest::newRow("6") << 6 << "5月第?週";
-        QTest::newRow("7") << 7 << "5月???";
-        QTest::newRow("8") << 8 << "??月????";
+        // Week 1 has no text of its own: the label keeps its designed caption.
+        for (int week = 2; week <= 8; ++week)
+            QTest::addRow("%d", week) << week << QString::fromUtf8(expected::weekText(week));
         QTest::newRow("9") << 9 << unchanged;
         QTest::newRow("-1") << -1 << unchanged;
     }
@@ -38,7 +45,7 @@ private slots:
         form.week = week;
         form.ZikanHyouji();
         QCOMPARE(caption(form.Day), shown);
-        QCOMPARE(widget(form.Day)->pos(), QPoint(16, 16));
+        QCOMPARE(widget(form.Day)->pos(), corner("Day"));
     }
 
     void moodLabelsShowPlainDecimals_data()
@@ -66,10 +73,10 @@ private slots:
         form.st3 = value;
         form.st4 = value;
         form.ShowStatus();
-        QCOMPARE(caption(form.Status1), QStringLiteral("たのしさ：") + digits);
-        QCOMPARE(caption(form.Status2), QStringLiteral("げんきど：") + digits);
-        QCOMPARE(caption(form.Status3), QStringLiteral("まえむき：") + digits);
-        QCOMPARE(caption(form.Status4), QStringLiteral("ハッピー：") + digits);
+        QCOMPARE(caption(form.Status1), QString::fromUtf8(expected::moodPrefix(1)) + digits);
+        QCOMPARE(caption(form.Status2), QString::fromUtf8(expected::moodPrefix(2)) + digits);
+        QCOMPARE(caption(form.Status3), QString::fromUtf8(expected::moodPrefix(3)) + digits);
+        QCOMPARE(caption(form.Status4), QString::fromUtf8(expected::moodPrefix(4)) + digits);
         QCOMPARE(caption(form.Status1).at(4), QChar(0xFF1A));
     }
 
@@ -81,8 +88,8 @@ private slots:
         form.st1 = 1234567;
         form.ShowStatus();
         QVERIFY(widget(form.Status1)->width() > narrow);
-        QCOMPARE(widget(form.Status1)->pos(), QPoint(440, 256));
-        QCOMPARE(widget(form.Status4)->pos(), QPoint(441, 322));
+        QCOMPARE(widget(form.Status1)->pos(), corner("Status1"));
+        QCOMPARE(widget(form.Status4)->pos(), corner("Status4"));
         // The whole text fits its box.
         QVERIFY(widget(form.Status1)->width() >= widget(form.Status1)->fontMetrics().horizontalAdvance(caption(form.Status1)));
         form.st1 = 1;
@@ -93,12 +100,13 @@ private slots:
         form.week = 8;
         form.ZikanHyouji();
         QVERIFY(widget(form.Day)->width() != weekWidth);
-        QCOMPARE(widget(form.Day)->pos(), QPoint(16, 16));
+        QCOMPARE(widget(form.Day)->pos(), corner("Day"));
         QVERIFY(widget(form.Day)->height() >= widget(form.Day)->fontMetrics().height());
 
         // The message keeps its designed box whatever it holds.
         form.Message->setCaption("あ");
-        QCOMPARE(widget(form.Message)->size(), QSize(353, 65));
+        QCOMPARE(widget(form.Message)->size(),
+                 QSize(expected::controlRow("Message").width, expected::controlRow("Message").height));
     }
 };
 

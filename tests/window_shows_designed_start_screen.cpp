@@ -1,4 +1,5 @@
 // The window as the player first sees it, and the title click.
+#include "expected/Expected.h"
 #include "platform/Announcer.h"
 #include "platform/Controls.h"
 #include "platform/qt/QtPlatform.h"
@@ -30,10 +31,11 @@ private slots:
     {
         Game game;
         QWidget& form = *nativeWindow(*game.form);
-        QCOMPARE(form.windowTitle(), QStringLiteral("Wenderlow"));
-        QCOMPARE(form.size(), QSize(560, 380));
-        QCOMPARE(form.minimumSize(), QSize(560, 380));
-        QCOMPARE(form.maximumSize(), QSize(560, 380));
+        const QSize designed(expected::window.width, expected::window.height);
+        QCOMPARE(form.windowTitle(), QString::fromUtf8(expected::window.caption));
+        QCOMPARE(form.size(), designed);
+        QCOMPARE(form.minimumSize(), designed);
+        QCOMPARE(form.maximumSize(), designed);
         QVERIFY(!form.windowIcon().isNull());
         QCOMPARE(form.windowIcon().availableSizes().value(0), QSize(32, 32));
         QCOMPARE(form.palette().color(QPalette::Window), QColor(0xF0, 0xF0, 0xF0));
@@ -79,17 +81,11 @@ private slots:
         QTest::addColumn<bool>("visible");
         // Labels that size themselves to their text are checked for their
         // left and top edges only.
-        QTest::newRow("Image1") << "Image1" << QRect(0, 0, 561, 385) << 0 << false << "" << true;
-        QTest::newRow("Day") << "Day" << QRect(16, 16, 0, 0) << 21 << true << "4月第1週" << true;
-        QTest::newRow("Message") << "Message" << QRect(32, 288, 353, 65) << 15 << false << "わたし、ポコ！" << true;
-        QTest::newRow("Status1") << "Status1" << QRect(440, 256, 0, 0) << 13 << true << "たのしさ：30" << true;
-        QTest::newRow("Status2") << "Status2" << QRect(440, 278, 0, 0) << 13 << true << "げんきど：30" << true;
-        QTest::newRow("Status3") << "Status3" << QRect(440, 300, 0, 0) << 13 << true << "まえむき：30" << true;
-        QTest::newRow("Status4") << "Status4" << QRect(441, 322, 0, 0) << 13 << true << "ハッピー：30" << true;
-        QTest::newRow("Title") << "Title" << QRect(0, 0, 560, 380) << 0 << false << "" << true;
-        QTest::newRow("Com1") << "Com1" << QRect(408, 32, 129, 49) << 11 << false << "つぎへ" << false;
-        QTest::newRow("Com2") << "Com2" << QRect(408, 104, 129, 49) << 11 << false << "Button1" << false;
-        QTest::newRow("Com3") << "Com3" << QRect(408, 176, 129, 49) << 11 << false << "Button1" << false;
+        for (const expected::ControlRow& row : expected::controls) {
+            const QRect box(row.left, row.top, row.autoSize ? 0 : row.width, row.autoSize ? 0 : row.height);
+            QTest::newRow(row.name) << QString::fromUtf8(row.name) << box << row.fontPixels << row.bold
+                                    << QString::fromUtf8(row.caption) << row.shownAtStart;
+        }
     }
 
     void controlsStandWhereDesigned()
@@ -205,7 +201,7 @@ private slots:
 
         QVERIFY(!form.Title->isVisible());
         QCOMPARE(game.visibleButtons(), QList<PushButton*>{form.Com1});
-        QCOMPARE(caption(form.Com1), QStringLiteral("つぎへ"));
+        QCOMPARE(caption(form.Com1), QString::fromUtf8(expected::controlRow("Com1").caption));
         QCOMPARE(form.sinkou, 1);
         QCOMPARE(form.scene, 1);
         QCOMPARE(form.week, 1);
@@ -213,10 +209,11 @@ private slots:
         for (std::int32_t value : {form.st1, form.st2, form.st3, form.st4})
             QCOMPARE(value, 30);
         // The designed texts are the first screen of the story.
-        QCOMPARE(caption(form.Day), QStringLiteral("4月第1週"));
-        QCOMPARE(game.message(), QStringLiteral("わたし、ポコ！"));
-        QCOMPARE(caption(form.Status1), QStringLiteral("たのしさ：30"));
-        QCOMPARE(caption(form.Status4), QStringLiteral("ハッピー：30"));
+        const std::pair<const Label*, const char*> labels[] = {{form.Day, "Day"},         {form.Message, "Message"},
+                                                               {form.Status1, "Status1"}, {form.Status2, "Status2"},
+                                                               {form.Status3, "Status3"}, {form.Status4, "Status4"}};
+        for (const auto& [label, name] : labels)
+            QCOMPARE(caption(label), QString::fromUtf8(expected::controlRow(name).caption));
         QCOMPARE(shownPicture(form.Image1), start);
         QCOMPARE(nativeWindow(form)->childAt(470, 56), widget(form.Com1));
         // The title click draws nothing.
@@ -239,7 +236,7 @@ private slots:
         Label* message = game.form->Message;
         message->setCaption((QString(60, QChar(0x3042)) + "\r\n2\r\n3\r\n4\r\n5").toStdString());
         auto* shown = static_cast<QLabel*>(widget(message));
-        QCOMPARE(shown->size(), QSize(353, 65));
+        QCOMPARE(shown->size(), QSize(expected::controlRow("Message").width, expected::controlRow("Message").height));
         QVERIFY(!shown->wordWrap());
         QCOMPARE(shown->text().count('\n'), 4);
         QVERIFY(!shown->text().contains('\r'));

@@ -22,11 +22,16 @@ import sys
 import tempfile
 import time
 
+# What the tests expect of the game's window, texts and clicks, stated once
+# for the C++ and the Python tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "expected"))
+import expected  # noqa: E402
+
 # Set in the environment once the script runs inside its own D-Bus session.
 _BUS_MARKER = "WENDERLOW_REALWINDOW_BUS"
 
-CAPTION = "Wenderlow"
-CLIENT_SIZE = (560, 380)
+CAPTION = expected.WINDOW.caption
+CLIENT_SIZE = (expected.WINDOW.width, expected.WINDOW.height)
 
 
 class HarnessError(AssertionError):
@@ -847,17 +852,15 @@ class ErrorBox:
 
 
 def _label_texts(shot):
-    """Texts of the designed labels, found by where they sit."""
-    message = shot.label_at(32, 288) or shot.label_at(32, 312)
-    return {
-        "Day": _name(shot.label_at(16, 16)),
-        "Message": _name(message),
-        "MessageTop": message.y if message else None,
-        "Status1": _name(shot.label_at(440, 256)),
-        "Status2": _name(shot.label_at(440, 278)),
-        "Status3": _name(shot.label_at(440, 300)),
-        "Status4": _name(shot.label_at(441, 322)),
-    }
+    """Texts of the designed labels, found by where they sit; the message
+    moves lower from the collapse on."""
+    left, top = expected.corner("Message")
+    message = shot.label_at(left, top) or shot.label_at(left, expected.moved_top("Message"))
+    texts = {"Message": _name(message), "MessageTop": message.y if message else None}
+    for label in expected.LABELS:
+        if label.name != "Message":
+            texts[label.name] = _name(shot.label_at(label.left, label.top))
+    return texts
 
 
 def _name(control):

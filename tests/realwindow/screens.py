@@ -8,10 +8,11 @@ import re
 import unittest
 
 import harness
+from harness import expected
 
-BUTTON_TOPS = (32, 104, 176)
-CHOICE_CAPTIONS = ["たのしむ", "エンジョイ", "のんきにすごす"]
-HEROINES = ("poko1.png", "poko2.png", "poko3.png")
+BUTTON_TOPS = expected.BUTTON_TOPS
+CHOICE_CAPTIONS = expected.CHOICE_CAPTIONS
+HEROINES = expected.HEROINES
 
 # Where text and buttons may cover the picture, as (x0, y0, x1, y1).
 DAY_BOX = (0, 0, 200, 60)
@@ -26,7 +27,8 @@ BOX_TITLE = "Project1"
 
 def button_centre(top):
     """Client coordinates of the middle of the button at top."""
-    return 408 + 129 // 2, top + 49 // 2
+    button = next(b for b in expected.BUTTONS if b.top == top)
+    return button.left + button.width // 2, button.top + button.height // 2
 
 
 def masks(shot, all_buttons=False):

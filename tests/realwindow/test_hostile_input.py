@@ -10,10 +10,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from screens import CHOICE_CAPTIONS, HEROINES, GameScreenTest, button_centre, cannot_open  # noqa: E402
+from screens import CHOICE_CAPTIONS, HEROINES, GameScreenTest, cannot_open  # noqa: E402
 
-COM1_CENTRE = button_centre(32)
-COM2_CENTRE = button_centre(104)
+COM1_CENTRE = harness.expected.centre("Com1")
+COM2_CENTRE = harness.expected.centre("Com2")
 # The first story lines, in the order the first presses show them.
 STEP_1 = "今日から、楽しい高校生活のはじまり！"
 
@@ -129,7 +129,8 @@ class HostileInput(GameScreenTest):
         game.click(100, 100)
         shot = game.wait_for_change(before, "the title click")
         # With -reverse the buttons would stand on the left.
-        self.assertEqual([(b.name, b.x) for b in shot.buttons], [("つぎへ", 408)])
+        self.assertEqual([(b.name, b.x) for b in shot.buttons],
+                         [(harness.expected.TEXT["next"], harness.expected.CONTROL["Com1"].left)])
 
 
 if __name__ == "__main__":

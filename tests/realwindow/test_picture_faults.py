@@ -9,10 +9,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from screens import (CHOICE_CAPTIONS, HEROINES, GameScreenTest, button_centre,  # noqa: E402
+from screens import (BUTTON_TOPS, CHOICE_CAPTIONS, HEROINES, GameScreenTest, button_centre,  # noqa: E402
                      cannot_open)
 
-START_MOODS = ["たのしさ：30", "げんきど：30", "まえむき：30", "ハッピー：30"]
+START_MOODS = [harness.expected.CONTROL["Status%d" % n].caption for n in range(1, 5)]
 
 def moods(texts):
     return [texts["Status%d" % i] for i in range(1, 5)]
@@ -36,8 +36,8 @@ class MissingPictures(GameScreenTest):
         before = game.snapshot()
         game.click(100, 100)
         shot = game.wait_for_change(before, "the title click")
-        self.assertEqual(game.texts()[1]["Message"], "わたし、ポコ！")
-        seen = ["わたし、ポコ！"]
+        self.assertEqual(game.texts()[1]["Message"], harness.expected.CONTROL["Message"].caption)
+        seen = [harness.expected.CONTROL["Message"].caption]
         # Story steps 1 to 4 show their lines: nothing there needs a picture.
         for step in range(1, 5):
             shot = self.press(32, "story step %d" % step)
@@ -55,7 +55,7 @@ class MissingPictures(GameScreenTest):
         _, texts = self.game.texts()
         self.assertEqual(texts["Message"], "どうしようかな？")
         self.assertEqual([(b.name, b.y) for b in shot.buttons],
-                         list(zip(CHOICE_CAPTIONS, (32, 104, 176))))
+                         list(zip(CHOICE_CAPTIONS, BUTTON_TOPS)))
         self.assertEqual(texts["Day"], "4月第1週")
         self.assertEqual(moods(texts), START_MOODS)
 

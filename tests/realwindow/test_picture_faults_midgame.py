@@ -12,14 +12,16 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from harness import expected  # noqa: E402
 from screens import GameScreenTest, cannot_open  # noqa: E402
 
-TOTAL_CLICKS = 92
-TOP_BUTTON = (408 + 129 // 2, 32 + 49 // 2)
-END_DAY = "??月????"
+TOTAL_CLICKS = expected.TOTAL_CLICKS
+TOP_BUTTON = expected.centre("Com1")
+END_DAY = expected.click(TOTAL_CLICKS).day
 # The message label's box in April and from May on, and the area it covers.
-MESSAGE_BOX_APRIL = (32, 288, 353, 65)
-MESSAGE_BOX_MAY = (32, 312, 353, 65)
+MESSAGE_BOX_APRIL = expected.box("Message")
+MESSAGE_TOP_MAY = expected.moved_top("Message")
+MESSAGE_BOX_MAY = MESSAGE_BOX_APRIL[:1] + (MESSAGE_TOP_MAY,) + MESSAGE_BOX_APRIL[2:]
 MESSAGE_AREA = (24, 280, 400, 380)
 
 
@@ -154,7 +156,7 @@ class PictureFaultsMidGame(GameScreenTest):
                  if a[0] == b[0] == "label" and a[1] == b[1] and a[3] == b[3]
                  and tuple(a[2]) == MESSAGE_BOX_APRIL and tuple(b[2]) == MESSAGE_BOX_MAY]
         if len(moved) != 1:
-            return found + [("the message did not move to top 312", None)]
+            return found + [("the message did not move to top %d" % MESSAGE_TOP_MAY, None)]
         return [change for change in found if change not in moved]
 
     # -- the whole game
@@ -179,7 +181,7 @@ class PictureFaultsMidGame(GameScreenTest):
         self.put_back("poko4.png")
         shot = self.press()
         self.assertIsNone(self.game.error_box())
-        self.assertEqual(self.game.texts()[1]["MessageTop"], 312, "the story step after 21")
+        self.assertEqual(self.game.texts()[1]["MessageTop"], MESSAGE_TOP_MAY, "the story step after 21")
         self.assert_screen_shows("poko4.png", shot)
         self.assert_finished(self.play_to_the_end())
 

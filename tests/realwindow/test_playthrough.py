@@ -8,17 +8,21 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from harness import expected  # noqa: E402
 from screens import BUTTON_TOPS, CHOICE_CAPTIONS, HEROINES, GameScreenTest, masks  # noqa: E402
 
-TOTAL_CLICKS = 92
-OSHIMAI_CAPTIONS = ["おしまい"] * 3
+TOTAL_CLICKS = expected.TOTAL_CLICKS
+OSHIMAI_CAPTIONS = expected.OSHIMAI_CAPTIONS
+COM1 = expected.CONTROL["Com1"]
 
 # The week label, from the click that changes it on.
-DAY_CHANGES = {1: "4月第1週", 8: "4月第2週", 15: "4月第3週", 22: "4月第4週",
-               30: "5月第1週", 46: "5月第?週", 60: "5月???", 72: "??月????"}
+DAY_CHANGES = expected.day_changes()
 # Pictures a story step loads, by the click that plays it.
-STORY_PICTURES = {31: "poko4.png", 80: "blank.png", 82: "angel.png", 86: "blank.png",
-                  87: "poko5.png", 92: "end.png"}
+STORY_PICTURES = expected.story_pictures()
+# The message's place, and where it stands from the collapse on.
+MESSAGE_TOP = expected.corner("Message")[1]
+MESSAGE_TOP_LATER = expected.moved_top("Message")
+COLLAPSE = expected.clicks_of("collapse")[0]
 
 # The pictures are 8-bit palette PNGs shown on a 24-bit screen.  Each palette
 # entry holds 8 bits a channel, so it reaches the screen without loss; on Xvfb
@@ -29,23 +33,7 @@ TOLERANCE = 0
 
 def kind_of_click(n):
     """What click n of a game does."""
-    if n == 1:
-        return "title"
-    if n in (6, 13, 20, 28):
-        return "choice"
-    if n in (7, 14, 21, 29):
-        return "activity"
-    if n in (8, 15, 22, 30):
-        return "next week"
-    if n == 38 or (40 <= n <= 78 and n % 2 == 0):
-        return "oshimai"
-    if 39 <= n <= 77:
-        return "despair"
-    if n == 79:
-        return "resignation"
-    if n == TOTAL_CLICKS:
-        return "end"
-    return "story"
+    return expected.click(n).kind
 
 
 def day_at(n):
@@ -54,8 +42,8 @@ def day_at(n):
 
 def moods(texts):
     values = []
-    for key, prefix in (("Status1", "たのしさ："), ("Status2", "げんきど："),
-                        ("Status3", "まえむき："), ("Status4", "ハッピー：")):
+    for number, prefix in enumerate(expected.MOOD_PREFIXES, 1):
+        key = "Status%d" % number
         text = texts[key]
         assert text is not None and text.startswith(prefix), (key, text)
         values.append(int(text[len(prefix):]))
@@ -97,7 +85,7 @@ class PlayThrough(GameScreenTest):
                     self.focus_button(shot, top)
                     game.key(keys[presses % len(keys)])
                 else:
-                    game.click(408 + 129 // 2, top + 49 // 2)
+                    game.click(COM1.left + COM1.width // 2, top + COM1.height // 2)
                 presses += 1
             shot = game.wait_for_change(before_shot, "click %d (%s) to show" % (n, kind))
             shot, texts = game.texts()
@@ -117,9 +105,9 @@ class PlayThrough(GameScreenTest):
             if picture:
                 picture_changes[n] = picture
                 print("%s play: click %d: picture -> %s" % (how, n, picture), flush=True)
-                if n == 31 and harness.ARGS.shots:
+                if n == COLLAPSE and harness.ARGS.shots:
                     screen.save_png(os.path.join(harness.ARGS.shots,
-                                                 "%s-click-31-poko4.png" % how))
+                                                 "%s-click-%d-%s" % (how, n, picture)))
 
         self.assertEqual(day_changes, {n: t for n, t in DAY_CHANGES.items() if n > 1})
         for n, name in STORY_PICTURES.items():
@@ -128,7 +116,7 @@ class PlayThrough(GameScreenTest):
         # The game is over: nothing is left to press, and a click where the
         # first button was changes nothing.
         self.assertEqual(shot.buttons, [])
-        game.click(408 + 64, 32 + 24)
+        game.click(*expected.centre("Com1"))
         self.assertIsNone(game.stays_unchanged(shot), "a click after the end did something")
         self.assertEqual(self.wait_for_picture("end.png", shot)[1], ["end.png"])
 
@@ -153,29 +141,33 @@ class PlayThrough(GameScreenTest):
         captions = [b.name for b in shot.buttons]
         tops = [b.y for b in shot.buttons]
         message = texts["Message"]
-        self.assertIsNotNone(message, "%s: no message label at 32,288 or 32,312" % where)
-        self.assertEqual(texts["MessageTop"], 312 if n >= 31 else 288, where)
-        self.assertTrue(all(b.box[0] == 408 and b.box[2:] == (129, 49) for b in shot.buttons),
-                        "%s: %r" % (where, shot.buttons))
+        self.assertIsNotNone(message, "%s: no message label at its place" % where)
+        self.assertEqual(texts["MessageTop"], MESSAGE_TOP_LATER if n >= COLLAPSE else MESSAGE_TOP, where)
+        self.assertTrue(all(b.box[0] == COM1.left and b.box[2:] == (COM1.width, COM1.height)
+                            for b in shot.buttons), "%s: %r" % (where, shot.buttons))
 
         if kind == "title":
-            self.assertEqual(message, "わたし、ポコ！", where)
-            self.assertEqual((captions, tops), (["つぎへ"], [32]), where)
+            self.assertEqual(message, expected.CONTROL["Message"].caption, where)
+            self.assertEqual((captions, tops), ([COM1.caption], [COM1.top]), where)
         elif kind == "end":
             self.assertEqual(captions, [], where)
             self.assertEqual(message, "", where)
         elif kind == "choice":
-            self.assertEqual(message, "どうしようかな？", where)
+            self.assertEqual(message, expected.TEXT["choiceMessage"], where)
             self.assertEqual((captions, tops), (CHOICE_CAPTIONS, list(BUTTON_TOPS)), where)
         elif kind == "oshimai":
-            self.assertEqual(message, "あびび……？", where)
+            self.assertEqual(message, expected.TEXT["oshimaiMessage"], where)
             self.assertEqual((captions, tops), (OSHIMAI_CAPTIONS, list(BUTTON_TOPS)), where)
         else:
-            self.assertEqual((captions, tops), (["つぎへ"], [32]), where)
+            self.assertEqual((captions, tops), ([expected.TEXT["next"]], [COM1.top]), where)
             self.assertTrue(message, "%s: the message is empty" % where)
             self.assertNotEqual(message, before["Message"], where)
-        if kind == "next week":
-            self.assertEqual(message, "～翌週～", where)
+        if kind == "nextWeek":
+            self.assertEqual(message, expected.TEXT["nextWeek"], where)
+        if kind in ("story", "collapse"):
+            # Line breaks as the platform gives them: LF, or CR LF.
+            self.assertEqual(message.replace("\r\n", "\n"),
+                             expected.STORY[expected.click(n).step].replace("\r\n", "\n"), where)
 
         now, then = moods(texts), moods(before)
         if kind == "activity":
@@ -184,11 +176,11 @@ class PlayThrough(GameScreenTest):
         elif kind == "despair":
             self.assertTrue(all(a <= b for a, b in zip(now, then)) and sum(now) < sum(then),
                             "%s: the mood values should fall: %s -> %s" % (where, then, now))
-        elif n != 31:  # click 31 is the collapse, checked below
+        elif kind != "collapse":  # checked below
             self.assertEqual(now, then, "%s: the mood values changed" % where)
-        if n < 7:
+        if n < expected.clicks_of("activity")[0]:
             self.assertEqual(now, [30, 30, 30, 30], where)
-        if 31 <= n <= 38:
+        if COLLAPSE <= n <= expected.clicks_of("despair")[0] - 1:
             self.assertEqual(now, [1, 1, 1, 1], where)
 
     def check_picture(self, n, kind, shot, before_screen, where):

@@ -12,25 +12,27 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from harness import expected  # noqa: E402
 
-TOTAL_PRESSES = 91
-TITLE_NAME = "Wenderlow タイトル画面。クリックではじめる"
-CHOICE_QUESTION = "どうしようかな？"
-CHOICE_CAPTIONS = ["たのしむ", "エンジョイ", "のんきにすごす"]
-OSHIMAI_QUESTION = "あびび……？"
-OSHIMAI_CAPTIONS = ["おしまい"] * 3
-NEXT_WEEK = "～翌週～"
-NOTHING_NEW = "変化なし"
-MOOD_PREFIXES = ("たのしさ：", "げんきど：", "まえむき：", "ハッピー：")
-# The week label, from the press that changes it on (the title click is 0).
-WEEK_CHANGES = {7: "4月第2週", 14: "4月第3週", 21: "4月第4週", 29: "5月第1週",
-                45: "5月第?週", 59: "5月???", 71: "??月????"}
+# The title click is press 0.
+TOTAL_PRESSES = expected.TOTAL_CLICKS - 1
+TITLE_NAME = expected.TEXT["titleName"]
+CHOICE_QUESTION = expected.TEXT["choiceMessage"]
+CHOICE_CAPTIONS = expected.CHOICE_CAPTIONS
+OSHIMAI_QUESTION = expected.TEXT["oshimaiMessage"]
+OSHIMAI_CAPTIONS = expected.OSHIMAI_CAPTIONS
+NEXT_WEEK = expected.TEXT["nextWeek"]
+NOTHING_NEW = expected.TEXT["nothingNew"]
+MOOD_PREFIXES = expected.MOOD_PREFIXES
+# The week label, from the press that changes it on.
+WEEK_CHANGES = {click - 1: day for click, day in expected.day_changes().items() if click > 1}
 # Pictures a story step loads, by the press that plays it.
-STORY_PICTURES = {30: "poko4.png", 79: "blank.png", 81: "angel.png", 85: "blank.png",
-                  86: "poko5.png", 91: "end.png"}
-HEROINES = ("poko1.png", "poko2.png", "poko3.png")
-CHOICES = (5, 12, 19, 27)
-COLLAPSE = 30
+STORY_PICTURES = {click - 1: name for click, name in expected.story_pictures().items()}
+HEROINES = expected.HEROINES
+CHOICES = tuple(click - 1 for click in expected.clicks_of("choice"))
+NEXT_WEEKS = tuple(click - 1 for click in expected.clicks_of("nextWeek"))
+COLLAPSE = expected.clicks_of("collapse")[0] - 1
+BUTTON_TOPS = expected.BUTTON_TOPS
 
 
 def png_description(path):
@@ -158,9 +160,9 @@ class ScreenReader(unittest.TestCase):
             if child is None or child.getRoleName() != "filler":
                 continue
             box = child.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
-            if (box.x, box.y, box.width) == (0, 0, 561):
+            if (box.x, box.y, box.width) == expected.box("Image1")[:3]:
                 return child.description
-        raise harness.HarnessError("no picture control of 561 pixels at 0,0")
+        raise harness.HarnessError("no picture control at %r" % (expected.box("Image1"),))
 
     # -- the whole game
 
@@ -170,8 +172,8 @@ class ScreenReader(unittest.TestCase):
         heard = notifications(said)
         print("click on the title: Orca said %r" % said, flush=True)
         self.assertEqual(len(heard), 1, said)
-        self.assertTrue(in_order(heard[0], [self.picture_description(game), "4月第1週",
-                                             "わたし、ポコ！"] + mood_words(texts)), heard)
+        self.assertTrue(in_order(heard[0], [self.picture_description(game), expected.CONTROL["Day"].caption,
+                                             expected.CONTROL["Message"].caption] + mood_words(texts)), heard)
 
         keys = ["Return", "space"]
         picture = self.picture_description(game)
@@ -187,12 +189,12 @@ class ScreenReader(unittest.TestCase):
             heard = heard[0]
             heard_by_press[n] = said
 
-            expected = []
+            wanted = []
             now_picture = self.picture_description(game)
             if n in STORY_PICTURES:
                 self.assertEqual(now_picture, self.descriptions[STORY_PICTURES[n]], where)
             if now_picture != picture:
-                expected.append(now_picture)
+                wanted.append(now_picture)
             else:
                 for description in self.descriptions.values():
                     self.assertNotIn(description, heard, "%s: the picture did not change" % where)
@@ -200,33 +202,33 @@ class ScreenReader(unittest.TestCase):
 
             if n in WEEK_CHANGES:
                 self.assertEqual(texts["Day"], WEEK_CHANGES[n], where)
-                expected.append(WEEK_CHANGES[n])
+                wanted.append(WEEK_CHANGES[n])
             else:
                 self.assertEqual(texts["Day"], before["Day"], where)
 
             message = texts["Message"]
             if message != before["Message"]:
                 # Each text line of the message, in order.
-                expected.extend(line for line in message.split("\n") if line)
+                wanted.extend(line for line in message.split("\n") if line)
 
             if mood_words(texts) != mood_words(before):
-                expected.extend(mood_words(texts))
+                wanted.extend(mood_words(texts))
 
             captions = [b.name for b in game.snapshot().buttons]
             if message == CHOICE_QUESTION:
                 self.assertEqual(captions, CHOICE_CAPTIONS, where)
-                expected.extend(CHOICE_CAPTIONS)
+                wanted.extend(CHOICE_CAPTIONS)
             elif message == OSHIMAI_QUESTION:
                 self.assertEqual(captions, OSHIMAI_CAPTIONS, where)
-                expected.extend(OSHIMAI_CAPTIONS)
+                wanted.extend(OSHIMAI_CAPTIONS)
             if n in CHOICES:
                 self.assertEqual(message, CHOICE_QUESTION, where)
-            if 7 <= n <= 29 and n - 2 in CHOICES:
+            if n in NEXT_WEEKS:
                 self.assertEqual(message, NEXT_WEEK, where)
 
-            self.assertTrue(expected, "%s changed nothing on screen" % where)
-            self.assertTrue(in_order(heard, expected),
-                            "%s: Orca said %r, which lacks or misorders %r" % (where, heard, expected))
+            self.assertTrue(wanted, "%s changed nothing on screen" % where)
+            self.assertTrue(in_order(heard, wanted),
+                            "%s: Orca said %r, which lacks or misorders %r" % (where, heard, wanted))
             self.assertNotEqual(heard, NOTHING_NEW, where)
 
         for n in list(range(1, 7)) + [COLLAPSE, TOTAL_PRESSES]:
@@ -239,9 +241,10 @@ class ScreenReader(unittest.TestCase):
     def test_orca_reads_the_error_box_and_the_failed_press_says_nothing_more(self):
         game = self.start_game(None)
         self.click_title(game)
-        for n in range(1, 6):
-            self.press(game, 32, "Return", "press %d" % n)
-        self.focus(game, 104)
+        # On to the first activity choice, then the second activity.
+        for n in range(1, CHOICES[0] + 1):
+            self.press(game, BUTTON_TOPS[0], "Return", "press %d" % n)
+        self.focus(game, BUTTON_TOPS[1])
         mark = self.reader.mark()
         game.key("Return")
         box = harness.wait_for("the error box", game.error_box)

@@ -8,21 +8,16 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from harness import expected  # noqa: E402
 
-COM1 = (408, 32, 129, 49)
-START_TEXTS = {
-    "Day": "4月第1週",
-    "Message": "わたし、ポコ！",
-    "MessageTop": 288,
-    "Status1": "たのしさ：30",
-    "Status2": "げんきど：30",
-    "Status3": "まえむき：30",
-    "Status4": "ハッピー：30",
-}
+COM1 = expected.box("Com1")
+# The labels' designed captions, the first screen of the story.
+START_TEXTS = {label.name: label.caption for label in expected.LABELS}
+START_TEXTS["MessageTop"] = expected.corner("Message")[1]
 # Where each label's top-left corner is designed to be.
-LABEL_CORNERS = {"Day": (16, 16), "Message": (32, 288), "Status1": (440, 256),
-                 "Status2": (440, 278), "Status3": (440, 300), "Status4": (441, 322)}
-CHOICE_CAPTIONS = ["たのしむ", "エンジョイ", "のんきにすごす"]
+LABEL_CORNERS = {label.name: expected.corner(label.name) for label in expected.LABELS}
+CHOICE_CAPTIONS = expected.CHOICE_CAPTIONS
+TITLE_BOX = expected.box("Title")
 
 
 def buttons(shot):
@@ -48,7 +43,7 @@ class StartScreen(unittest.TestCase):
     def test_title_covers_the_window_until_one_click_starts_the_game(self):
         game = self.game
         shot = game.snapshot()
-        titles = [f for f in shot.fillers if f.box == (0, 0, 560, 380)]
+        titles = [f for f in shot.fillers if f.box == TITLE_BOX]
         self.assertEqual(len(titles), 1, shot.controls)
         title = titles[0]
         self.assertTrue(title.showing)
@@ -59,7 +54,7 @@ class StartScreen(unittest.TestCase):
         covered = game.screenshot()
 
         shot = self.click_title()
-        self.assertFalse([f for f in shot.fillers if f.box == (0, 0, 560, 380) and f.showing],
+        self.assertFalse([f for f in shot.fillers if f.box == TITLE_BOX and f.showing],
                          "the title picture is gone after its click")
         _, texts = game.texts()
         self.assertEqual(texts, START_TEXTS)
@@ -68,7 +63,8 @@ class StartScreen(unittest.TestCase):
             label = shot.label_at(*corner)
             self.assertIsNotNone(label, name)
             self.assertTrue(label.showing, name)
-        self.assertEqual([b.name for b in shot.all_buttons if not b.showing], ["Button1", "Button1"])
+        self.assertEqual([b.name for b in shot.all_buttons if not b.showing],
+                         [b.caption for b in expected.BUTTONS[1:]])
         self.assertIsNone(shot.focused_button, "no button has the keyboard yet")
 
         started = game.screenshot()
@@ -206,7 +202,8 @@ class StartScreen(unittest.TestCase):
         for _ in range(5):
             shot = self.press_key_and_wait("space", shot)
         self.check_names_match_the_screen(
-            shot, ["4月第1週", "どうしようかな？"] + [START_TEXTS["Status%d" % i] for i in range(1, 5)],
+            shot, [START_TEXTS["Day"], expected.TEXT["choiceMessage"]]
+            + [START_TEXTS["Status%d" % i] for i in range(1, 5)],
             CHOICE_CAPTIONS)
 
     def check_names_match_the_screen(self, shot, label_texts, captions):

@@ -14,7 +14,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-START_MESSAGE = "わたし、ポコ！"
+START_MESSAGE = harness.expected.CONTROL["Message"].caption
 # openbox's stock theme (Clearlooks) draws each title bar button with a 1 px
 # outline in this colour while the window is active; the stock layout NLIMC
 # puts iconify, maximise and close, in that order, at the right end.
@@ -165,7 +165,7 @@ class GameUnderOpenbox(WithOpenbox):
         shot, texts = game.texts()
         self.assertEqual(texts["Message"], START_MESSAGE, after)
         self.assertEqual([(b.name, b.box) for b in shot.buttons],
-                         [("つぎへ", (408, 32, 129, 49))], after)
+                         [(harness.expected.CONTROL["Com1"].caption, harness.expected.box("Com1"))], after)
         # The picture still covers the same part of the window.
         self.assertEqual([f.box for f in shot.fillers if f.showing],
                          [f.box for f in self.started.fillers if f.showing], after)

@@ -1,0 +1,168 @@
+// The shared expectations on the Win32 platform, compiled by the Windows
+// build only. Input reaches the game window as the system delivers it:
+// BM_CLICK to a button's own window, and the mouse down and up to the window
+// over the title, whose pictures are drawn on the window's canvas. The error
+// box is the system's MessageBoxW, found from a CBT hook as it activates.
+#include "support/Driver.h"
+
+#include "platform/Controls.h"
+#include "platform/Form.h"
+#include "platform/win32/Win32Window.h"
+
+#include <windows.h>
+#include <oleacc.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+Win32Window& windowOf(const Form& form)
+{
+    return dynamic_cast<Win32Window&>(form.peer());
+}
+
+std::wstring windowText(HWND window)
+{
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(std::size_t(length) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(window, text.data(), length + 1)));
+    return text;
+}
+
+std::wstring className(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// The message of a message box: its static control that shows text (the
+// other one shows the icon).
+std::wstring messageOf(HWND box)
+{
+    std::wstring message;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM found) -> BOOL {
+            if (_wcsicmp(className(child).c_str(), L"Static") != 0
+                || (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                return TRUE;
+            std::wstring text = windowText(child);
+            if (text.empty())
+                return TRUE;
+            *reinterpret_cast<std::wstring*>(found) = std::move(text);
+            return FALSE;
+        },
+        LPARAM(&message));
+    return message;
+}
+
+ErrorBoxWatcher* watching = nullptr;
+constexpr wchar_t seenMark[] = L"WenderlowTestsSawThisBox";
+
+LRESULT CALLBACK watchBoxes(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE && watching) {
+        HWND box = HWND(wParam);
+        HWND owner = GetWindow(box, GW_OWNER);
+        // A dialog of the system's class owned by the game window, seen for
+        // the first time (it activates again when focus comes back to it).
+        if (className(box) == L"#32770" && owner && className(owner) == gameWindowClass
+            && !GetPropW(box, seenMark)) {
+            SetPropW(box, seenMark, HANDLE(1));
+            watching->note({toUtf8(windowText(box)), toUtf8(messageOf(box))});
+            // OK is pressed once the box's own loop runs.
+            if (HWND ok = GetDlgItem(box, IDOK))
+                PostMessageW(ok, BM_CLICK, 0, 0);
+            else
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+void driver::click(const Control& control)
+{
+    Win32Window& window = windowOf(control.form());
+    if (HWND button = window.buttonWindow(control)) {
+        SendMessageW(button, BM_CLICK, 0, 0);
+        return;
+    }
+    const Rect& box = control.geometry();
+    const Size client = control.form().clientSize();
+    const int x = (box.left + std::min(box.left + box.width, client.width)) / 2;
+    const int y = (box.top + std::min(box.top + box.height, client.height)) / 2;
+    SendMessageW(window.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(window.handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+void driver::pumpEvents()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+std::string driver::platformAnnouncement(const Form& form)
+{
+    // Read as a screen reader reads it: the name of the window's live region,
+    // through the window's accessible object.
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(windowOf(form).handle(), DWORD(OBJID_CLIENT), accessibleIid(),
+                                          reinterpret_cast<void**>(&accessible)))
+        || !accessible)
+        return "(no accessible object)";
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = announcementChild(form);
+    BSTR name = nullptr;
+    const HRESULT got = accessible->get_accName(child, &name);
+    accessible->Release();
+    if (FAILED(got))
+        return "(the live region has no name)";
+    const std::string text = name ? toUtf8(std::wstring(name, SysStringLen(name))) : std::string();
+    SysFreeString(name);
+    return text;
+}
+
+struct ErrorBoxWatcher::Platform
+{
+    HHOOK hook = nullptr;
+    ErrorBoxWatcher* before = nullptr;
+};
+
+ErrorBoxWatcher::ErrorBoxWatcher()
+    : m_platform(std::make_unique<Platform>())
+{
+    m_platform->before = watching;
+    watching = this;
+    m_platform->hook = SetWindowsHookExW(WH_CBT, &watchBoxes, nullptr, GetCurrentThreadId());
+}
+
+ErrorBoxWatcher::~ErrorBoxWatcher()
+{
+    if (m_platform->hook)
+        UnhookWindowsHookEx(m_platform->hook);
+    watching = m_platform->before;
+}
+
+// A Unicode console program (-municode) starts at wmain.
+int wmain(int argc, wchar_t* argv[])
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(toUtf8(argv[i]));
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return runExpectations(argc, pointers.data());
+}
