@@ -216,8 +216,11 @@ class PackageTest(unittest.TestCase):
 
     # -- the prefix's state
 
-    def prefix_state(self):
-        """Every file and folder of drive C: and the whole registry."""
+    def prefix_state(self, whole_registry=False):
+        """Every file and folder of drive C:, and the registry: the current
+        user's keys and the Session Manager's (where deletions at the next
+        start are asked for), or the whole of it (which takes seconds more
+        to export)."""
         drive = os.path.join(self.wine.prefix, "drive_c")
         tree = set()
         for root, dirs, files in os.walk(drive):
@@ -225,7 +228,11 @@ class PackageTest(unittest.TestCase):
                 tree.add(os.path.relpath(os.path.join(root, name), drive) + "/")
             for name in files:
                 tree.add(os.path.relpath(os.path.join(root, name), drive))
-        return tree, self.registry_export()
+        if whole_registry:
+            return tree, self.registry_export()
+        registry = self.registry_export("HKCU")
+        registry.update(self.registry_export(SESSION_MANAGER))
+        return tree, registry
 
     def assert_nothing_left(self, before, after, where=""):
         """after holds what before holds, and nothing more.

@@ -51,6 +51,15 @@ class InstalledGame(PackageTest):
         self.assertEqual(self.run_detached(program, args.split()), 0)
         unix_folder = self.unix_path(folder)
         wait_for("%s to go" % folder, lambda: not os.path.exists(unix_folder), 60)
+        self.wait_for_uninstaller_copy()
+
+    def wait_for_uninstaller_copy(self):
+        """The uninstaller's copy goes on after the folder has gone (with the
+        folders above it that the installer made); it has ended once its
+        working files in %TEMP% (nsXXXX.tmp) are gone."""
+        temp = self.unix_path(self.windows_environment("TEMP"))
+        wait_for("the uninstaller's copy to end",
+                 lambda: not [n for n in os.listdir(temp) if n.startswith("ns") and n.endswith(".tmp")], 60)
 
     def play_from_the_shortcut(self, folder):
         """Started from the Start menu, from a folder without files\: the
@@ -114,7 +123,7 @@ class InstalledGame(PackageTest):
 class InstallAndUninstall(InstalledGame):
 
     def test_silent_install_lays_out_starts_from_its_shortcut_and_uninstalls_cleanly(self):
-        before = self.prefix_state()
+        before = self.prefix_state(whole_registry=True)
         folder = self.default_folder()
         # A new prefix has no %LOCALAPPDATA%\Programs: the installer makes it.
         programs = folder.rsplit("\\", 1)[0]
@@ -133,7 +142,7 @@ class InstallAndUninstall(InstalledGame):
         self.assertFalse(os.path.exists(self.unix_path(self.shortcut())))
         self.assertIsNone(self.registry_values(ENTRY_KEY))
         self.assertIsNone(self.registry_values(UNINSTALL_KEY), "the list the installer made")
-        self.assert_nothing_left(before, self.prefix_state(), "the uninstall")
+        self.assert_nothing_left(before, self.prefix_state(whole_registry=True), "the uninstall")
 
     def test_uninstall_keeps_what_was_there_before(self):
         # Another program's entry, so the list exists; an empty folder chosen
@@ -304,10 +313,8 @@ class GameRunning(InstalledGame):
         box = self.wait_for_running_box(None, "Wenderlow Uninstall",
                                         "Wenderlow is running. Close the game, then press Retry.")
         self.press(box, 2)  # IDCANCEL
-        # Its copy ends once it has deleted its working file in %TEMP%.
-        temp = self.unix_path(self.windows_environment("TEMP"))
-        wait_for("the uninstaller's copy to end", lambda: not self.dialogs() and not [
-            n for n in os.listdir(temp) if n.startswith("ns") and os.path.isfile(os.path.join(temp, n))])
+        wait_for("the box to go", lambda: not self.dialogs())
+        self.wait_for_uninstaller_copy()
         self.assert_nothing_left(installed, self.prefix_state(), "the cancelled uninstall")
         self.close_game(self.probe)
         self.uninstall(folder)
