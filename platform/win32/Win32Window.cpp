@@ -252,17 +252,54 @@ void Win32Window::windowChanged()
     InvalidateRect(m_window, nullptr, FALSE);
 }
 
-void Win32Window::setIcon(const Picture&)
+namespace {
+
+// An icon from a picture: its colour with alpha, no mask needed.
+HICON iconFromPicture(const Picture& picture)
 {
-    // The icon resource holds the same heart at every size the system asks
-    // for (16 to 256 pixels), so it stands in for the 32-pixel picture.
-    HINSTANCE program = GetModuleHandleW(nullptr);
-    m_bigIcon = HICON(LoadImageW(program, MAKEINTRESOURCEW(WENDERLOW_ICON), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                 GetSystemMetrics(SM_CYICON), 0));
-    m_smallIcon = HICON(LoadImageW(program, MAKEINTRESOURCEW(WENDERLOW_ICON), IMAGE_ICON,
+    if (picture.isNull())
+        return nullptr;
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof header;
+    header.bV5Width = picture.width;
+    header.bV5Height = picture.height; // bottom-up, as icons are stored
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;
+    header.bV5RedMask = 0x00FF0000;
+    header.bV5GreenMask = 0x0000FF00;
+    header.bV5BlueMask = 0x000000FF;
+    header.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (!colour)
+        return nullptr;
+    auto* rows = static_cast<std::uint32_t*>(bits);
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(picture.pixels.begin() + std::ptrdiff_t(y) * picture.width, picture.width,
+                    rows + std::ptrdiff_t(picture.height - 1 - y) * picture.width);
+    HBITMAP mask = CreateBitmap(picture.width, picture.height, 1, 1, nullptr);
+    ICONINFO info{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(colour);
+    return icon;
+}
+
+} // namespace
+
+void Win32Window::setIcon(const Picture& icon)
+{
+    // The caption's and the task bar's icon. Explorer takes the program's
+    // icon resource, which holds the same heart from 16 to 256 pixels; the
+    // small one comes from there where the system reads it.
+    m_bigIcon = iconFromPicture(icon);
+    m_smallIcon = HICON(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(WENDERLOW_ICON), IMAGE_ICON,
                                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     SendMessageW(m_window, WM_SETICON, ICON_BIG, LPARAM(m_bigIcon));
-    SendMessageW(m_window, WM_SETICON, ICON_SMALL, LPARAM(m_smallIcon));
+    SendMessageW(m_window, WM_SETICON, ICON_SMALL, LPARAM(m_smallIcon ? m_smallIcon : m_bigIcon));
 }
 
 Size Win32Window::textExtent(const Label& label) const

@@ -17,6 +17,7 @@
 //   window             the window's caption, client size, place and state
 //   maximize           asks the window to maximise (WM_SYSCOMMAND SC_MAXIMIZE)
 //   box                the game's message box, if one is up: title, text, buttons
+//   boxok              presses the message box's OK button
 //   quit
 #include <windows.h>
 #include <oleacc.h>
@@ -278,7 +279,9 @@ Json windowState()
     RECT client{}, outer{};
     GetClientRect(game, &client);
     GetWindowRect(game, &outer);
-    const HICON big = HICON(SendMessageW(game, WM_GETICON, ICON_BIG, 0));
+    DWORD_PTR big = 0, small = 0;
+    SendMessageTimeoutW(game, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, 5000, &big);
+    SendMessageTimeoutW(game, WM_GETICON, ICON_SMALL, 0, SMTO_ABORTIFHUNG, 5000, &small);
     const HICON classIcon = HICON(GetClassLongPtrW(game, GCLP_HICON));
     return Json()
         .text("caption", windowText(game))
@@ -289,11 +292,14 @@ Json windowState()
         .flag("iconic", IsIconic(game) != 0)
         .flag("enabled", IsWindowEnabled(game) != 0)
         .number("style", static_cast<long long>(GetWindowLongPtrW(game, GWL_STYLE)))
-        .flag("icon", big || classIcon);
+        .flag("icon", big || classIcon)
+        .flag("smallIcon", small != 0);
 }
 
+HWND findMessageBox();
+
 // The dialog box class: MessageBoxW makes one of these.
-Json messageBox()
+HWND findMessageBox()
 {
     struct Search
     {
@@ -308,13 +314,19 @@ Json messageBox()
         }
         return TRUE;
     }, LPARAM(&search));
+    return search.found;
+}
+
+Json messageBox()
+{
     Json out;
-    if (!search.found)
+    HWND box = findMessageBox();
+    if (!box)
         return out.flag("found", false);
     std::vector<Json> buttons;
     std::wstring text;
     bool icon = false;
-    for (HWND child : childWindows(search.found)) {
+    for (HWND child : childWindows(box)) {
         const std::wstring kind = className(child);
         if (kind == L"Button")
             buttons.push_back(Json().text("text", windowText(child)).number("id", GetDlgCtrlID(child)));
@@ -324,12 +336,12 @@ Json messageBox()
             text = windowText(child);
     }
     RECT place{};
-    GetWindowRect(search.found, &place);
+    GetWindowRect(box, &place);
     return out.flag("found", true)
-        .text("title", windowText(search.found))
+        .text("title", windowText(box))
         .text("text", text)
         .flag("icon", icon)
-        .flag("ownedByGame", GetWindow(search.found, GW_OWNER) == game)
+        .flag("ownedByGame", GetWindow(box, GW_OWNER) == game)
         .flag("gameEnabled", IsWindowEnabled(game) != 0)
         .rect("place", place)
         .list("buttons", buttons);
@@ -415,6 +427,11 @@ bool perform(const std::string& line)
         emit(out.object("window", windowState()));
     } else if (command == "box") {
         emit(out.object("box", messageBox()));
+    } else if (command == "boxok") {
+        // The box's OK, pressed as its button would be.
+        HWND box = findMessageBox();
+        HWND ok = box ? GetDlgItem(box, IDOK) : nullptr;
+        emit(out.flag("posted", ok && PostMessageW(ok, BM_CLICK, 0, 0)));
     } else if (command == "maximize") {
         PostMessageW(game, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
         emit(out.flag("ok", true));

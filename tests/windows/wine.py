@@ -16,7 +16,7 @@ tolerate: a test may expect a program's output to be exactly its own.
 
 Run a script on its own with
     /usr/bin/python3 tests/windows/test_window.py \
-        --exe-dir build-windows --files files [--shots DIR] [unittest names]
+        --exe-dir build-windows --files files --build-art build/art [--shots DIR] [unittest names]
 """
 
 import argparse
@@ -240,10 +240,13 @@ def parse_args(argv=None):
     parser.add_argument("--exe-dir", required=True,
                         help="the cross build's folder, holding Wenderlow.exe and the test programs")
     parser.add_argument("--files", required=True, help="folder to offer the game as files/")
+    parser.add_argument("--build-art", required=True,
+                        help="the host tree's art folder, holding the embedded pictures as PNG")
     parser.add_argument("--shots", default=None, help="folder where screenshots worth a look are saved")
     args, rest = parser.parse_known_args(argv)
     args.exe_dir = os.path.abspath(args.exe_dir)
     args.files = os.path.abspath(args.files)
+    args.build_art = os.path.abspath(args.build_art)
     args.game = os.path.join(args.exe_dir, "Wenderlow.exe")
     args.probe = os.path.join(args.exe_dir, "tests", "windows", "a11y_probe.exe")
     for path in (args.game, args.probe):

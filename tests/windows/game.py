@@ -1,0 +1,90 @@
+"""The Windows game under Wine, driven as the real-window tests drive the Linux
+one: input through the X server (xdotool), the screen from screenshots, and
+what the controls say read from another process by the probe, through the
+window's accessible object.  WineGame offers the real-window harness's Game
+interface, so the Linux play-through's checks run on it unchanged."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+import harness
+import wine
+
+CAPTION = "Wenderlow"
+
+# MSAA roles and states the probe reports.
+ROLE_GRAPHIC, ROLE_STATICTEXT, ROLE_PUSHBUTTON, ROLE_ALERT = 40, 41, 43, 8
+STATE_FOCUSED, STATE_INVISIBLE, STATE_UNAVAILABLE = 0x4, 0x8000, 0x1
+_ROLE_NAMES = {ROLE_GRAPHIC: "filler", ROLE_STATICTEXT: "label", ROLE_PUSHBUTTON: "push button"}
+
+
+class WineGame(harness.Game):
+    """One Wenderlow.exe under the test's Wine, in a fresh working folder,
+    with a probe beside it."""
+
+    def __init__(self, files=None, folder_prefix="wenderlow-game-"):
+        super().__init__(wine.ARGS.game, files, folder_prefix=folder_prefix)
+        self.probe = None
+        self.output = None
+
+    def start(self, timeout=60):
+        self.folder = tempfile.mkdtemp(prefix=self.folder_prefix)
+        if self.files is not None:
+            self.put_files_back(self.files)
+        self.output = os.path.join(self.folder, "program.log")
+        with open(self.output, "w") as log:
+            self.process = wine.WINE.spawn(self.program, cwd=self.folder, stdout=log,
+                                           stderr=subprocess.STDOUT)
+        self.probe = wine.Probe(wine.WINE, wine.ARGS.probe).start()
+        self.probe.request("find", 30000, timeout=timeout)
+        self.window_id = harness.wait_for("the Wenderlow window", self._main_window_id, timeout)
+        self.focus_window()
+        return self
+
+    def stop(self):
+        if self.probe is not None:
+            self.probe.stop()
+            self.probe = None
+        harness._stop(self.process)
+        self.process = None
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            self.folder = None
+
+    def log(self):
+        return harness._read_log(self.output) if self.output else ""
+
+    def assert_running(self):
+        if self.process.poll() is not None:
+            raise harness.HarnessError("the game ended (exit %s); its output:\n%s"
+                                       % (self.process.returncode, self.log()))
+
+    # -- what the probe reads
+
+    def tree(self):
+        self.assert_running()
+        return self.probe.request("tree")["tree"]
+
+    def snapshot(self):
+        """The accessible children as the real-window harness's Snapshot:
+        pictures as fillers, labels, push buttons, in creation order."""
+        tree = self.tree()
+        controls = []
+        for child in tree["children"]:
+            role = _ROLE_NAMES.get(child.get("role"))
+            if role is None:
+                continue
+            x, y, width, height = child["place"]
+            state = child.get("state", 0)
+            controls.append(harness.Control(role, child["name"], x, y, width, height,
+                                            not state & STATE_INVISIBLE, bool(state & STATE_FOCUSED)))
+        return harness.Snapshot(controls)
+
+    def window(self):
+        return self.probe.request("window")["window"]
+
+    def message_box(self):
+        box = self.probe.request("box")["box"]
+        return box if box["found"] else None

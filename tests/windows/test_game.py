@@ -1,0 +1,201 @@
+#!/usr/bin/python3
+"""Wenderlow.exe under Wine, in a Wine and on a display of the test's own:
+the start screen and its accessible tree, two whole games (keyboard and
+mouse) with the Linux play-through's own checks, the announcements, hidden
+buttons, a held key, the error box and its retry, and the window under
+openbox (maximise refused, close with exit code 0)."""
+
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wine  # noqa: E402  (puts tests/realwindow on the path)
+import harness  # noqa: E402
+import screens  # noqa: E402
+import test_playthrough  # noqa: E402
+from game import (ROLE_ALERT, ROLE_GRAPHIC, ROLE_PUSHBUTTON, ROLE_STATICTEXT, STATE_FOCUSED,  # noqa: E402
+                  STATE_INVISIBLE, STATE_UNAVAILABLE, WineGame)
+
+TITLE_NAME = "Wenderlow タイトル画面。クリックではじめる"
+# What the screen reader hears after the title click: the start picture's
+# description, the week, the message and the four moods.
+AFTER_TITLE = ("笑顔で手をふるポコ。4月第1週。わたし、ポコ！ "
+               "たのしさ 30、げんきど 30、まえむき 30、ハッピー 30")
+START_LABELS = ["4月第1週", "わたし、ポコ！", "たのしさ：30", "げんきど：30", "まえむき：30", "ハッピー：30"]
+
+
+class WindowsPlayThrough(test_playthrough.PlayThrough):
+    """The Linux play-through, click by click, on the Windows game."""
+
+    def setUp(self):
+        self.game = WineGame(wine.ARGS.files)
+        self.addCleanup(self.game.stop)
+        self.game.start()
+
+    def tearDown(self):
+        # Wine says nothing, and neither does the game.
+        self.assertEqual(self.game.log(), "")
+
+
+class StartScreen(screens.GameScreenTest):
+
+    def setUp(self):
+        self.game = WineGame(wine.ARGS.files)
+        self.addCleanup(self.game.stop)
+        self.game.start()
+
+    def test_window_title_picture_and_accessible_tree(self):
+        game = self.game
+        window = game.window()
+        self.assertEqual((window["caption"], window["width"], window["height"]), ("Wenderlow", 560, 380))
+        self.assertEqual(game.client_size(), (560, 380))
+        # The title covers everything: the screen is title.png exactly.
+        screen = game.settled_screenshot()
+        self.assertEqual(harness.compare_outside(screen, harness.RgbPicture.from_file(
+            os.path.join(wine.ARGS.build_art, "title.png")), [], 0)[1], 0)
+
+        tree = game.tree()
+        children = tree["children"]
+        self.assertEqual([c["role"] for c in children],
+                         [ROLE_GRAPHIC] + [ROLE_STATICTEXT] * 6 + [ROLE_GRAPHIC] + [ROLE_PUSHBUTTON] * 3
+                         + [ROLE_ALERT])
+        self.assertEqual([c["name"] for c in children[1:7]], START_LABELS)
+        self.assertEqual(children[7]["name"], TITLE_NAME)
+        self.assertEqual(children[7]["action"], "Click")
+        self.assertEqual(children[0]["name"], "笑顔で手をふるポコ")
+        for button in children[8:11]:
+            self.assertTrue(button["state"] & STATE_INVISIBLE, button)
+            self.assertIsNone(button["action"], button)
+        self.assertEqual([c["place"] for c in children[8:11]],
+                         [[408, 32, 129, 49], [408, 104, 129, 49], [408, 176, 129, 49]])
+        self.assertEqual([w["text"] for w in tree["windows"]], ["つぎへ", "Button1", "Button1"])
+        self.assertFalse(any(w["visible"] for w in tree["windows"]))
+
+    def test_hidden_buttons_cannot_be_pressed_then_the_title_action_starts(self):
+        game = self.game
+        before = game.snapshot()
+        mark = game.probe.mark()
+        for index in range(3):
+            game.probe.request("click", index)
+        # A press would show its news; give it the time a press takes.
+        self.assertIsNone(game.stays_unchanged(before), "a hidden button was pressed")
+        self.assertEqual([e for e in game.probe.events_since(mark) if e["event"] == "liveregion"], [])
+        self.assertFalse(any(w["focused"] for w in game.tree()["windows"]), "a hidden button took the focus")
+
+        # The title's default action is the click a screen reader user makes.
+        mark = game.probe.mark()
+        self.assertEqual(game.probe.request("do", 8)["hr"], 0)
+        spoken = game.probe.wait_for_event("the announcement", lambda e: e["event"] == "liveregion", mark)
+        self.assertEqual(spoken["name"], AFTER_TITLE)
+        tree = game.tree()
+        self.assertTrue(tree["children"][7]["state"] & STATE_INVISIBLE)
+        self.assertEqual(tree["children"][11]["name"], AFTER_TITLE)
+        com1 = tree["children"][8]
+        self.assertEqual((com1["name"], com1["action"]), ("つぎへ", "Press"))
+        self.assertTrue(com1["state"] & STATE_FOCUSED, "the button that appears has the keyboard")
+        self.assertFalse(com1["state"] & STATE_INVISIBLE)
+        print("tree after the title click: %r" % tree, flush=True)
+        if wine.ARGS.shots:
+            game.settled_screenshot().save_png(os.path.join(wine.ARGS.shots, "windows-after-title.png"))
+
+        # Com1's default action presses it: story step 1 and its news.
+        mark = game.probe.mark()
+        self.assertEqual(game.probe.request("do", 9)["hr"], 0)
+        spoken = game.probe.wait_for_event("the announcement", lambda e: e["event"] == "liveregion", mark)
+        self.assertEqual(spoken["name"], game.tree()["children"][2]["name"])
+
+    def test_a_held_key_presses_once(self):
+        game = self.game
+        game.click(100, 100)
+        shot = game.wait_until("the first button", lambda s: s.buttons)
+        harness.x_tool("xset", "r", "on")
+        mark = game.probe.mark()
+        game.hold_key("Return", 2.0)
+        game.wait_for_change(shot, "the held key's press")
+        game.stays_unchanged(game.snapshot(), seconds=1.0)
+        presses = [e for e in game.probe.events_since(mark) if e["event"] == "liveregion"]
+        self.assertEqual(len(presses), 1, presses)
+        mark = game.probe.mark()
+        game.hold_key("space", 2.0)
+        time.sleep(1.0)
+        presses = [e for e in game.probe.events_since(mark) if e["event"] == "liveregion"]
+        self.assertEqual(len(presses), 1, presses)
+
+
+class ErrorBox(screens.GameScreenTest):
+    """A working folder without files/, whose name holds Japanese."""
+
+    def setUp(self):
+        self.game = WineGame(None, folder_prefix="wenderlow-ゲーム-")
+        self.addCleanup(self.game.stop)
+        self.game.start()
+
+    def test_missing_picture_shows_the_box_then_the_same_press_works(self):
+        game = self.game
+        game.click(100, 100)
+        shot = game.wait_until("the first button", lambda s: s.buttons)
+        for _ in range(5):  # story steps 1 to 5, the last opens the choice
+            game.click(*screens.button_centre(32))
+            shot = game.wait_for_change(shot)
+        self.assertEqual(len(shot.buttons), 3)
+        game.click(*screens.button_centre(104))
+        box = harness.wait_for("the error box", game.message_box)
+        folder = wine.Wine.windows_path(os.path.join(game.folder, "files"))
+        # The draw may pick any of the three heroines; the reason is the
+        # system's own, from FormatMessageW.
+        self.assertRegex(box["text"], r'^Cannot open file "%s\\poko[123]\.png"\. .+\.$' % re.escape(folder))
+        self.assertIn("ゲーム", box["text"])
+        print("error box: %r" % box, flush=True)
+        self.assertEqual(box["title"], "Wenderlow")
+        self.assertEqual([b["text"] for b in box["buttons"]], ["OK"])
+        self.assertTrue(box["icon"] and box["ownedByGame"], box)
+        self.assertFalse(box["gameEnabled"], "the window takes no input while the box is up")
+
+        # Nothing reaches the game meanwhile, not even another program's press.
+        mark = game.probe.mark()
+        game.probe.request("click", 1)
+        self.assertEqual(game.probe.request("do", 10)["hr"], 0)
+        time.sleep(1.0)
+        self.assertEqual([e for e in game.probe.events_since(mark) if e["event"] == "liveregion"], [])
+
+        game.put_files_back(wine.ARGS.files)
+        self.assertTrue(game.probe.request("boxok")["posted"])
+        harness.wait_for("the box to close", lambda: game.message_box() is None)
+        # The scene stays the choice, and the same press now works.
+        shot = game.snapshot()
+        self.assertEqual([b.name for b in shot.buttons], screens.CHOICE_CAPTIONS)
+        game.click(*screens.button_centre(104))
+        shot = game.wait_for_change(shot)
+        self.assertEqual([b.name for b in shot.buttons], ["つぎへ"])
+        self.assert_screen_shows(screens.HEROINES, shot)
+
+
+class UnderOpenbox(screens.GameScreenTest):
+
+    def setUp(self):
+        self.manager = harness.WindowManager().start()
+        self.addCleanup(self.manager.stop)
+        self.game = WineGame(wine.ARGS.files)
+        self.addCleanup(self.game.stop)
+        self.game.start()
+
+    def test_maximise_is_refused_and_close_ends_with_exit_code_0(self):
+        game = self.game
+        game.probe.request("maximize")
+        harness.send_wm_message(game.window_id, "_NET_WM_STATE", 1, "_NET_WM_STATE_MAXIMIZED_VERT",
+                                "_NET_WM_STATE_MAXIMIZED_HORZ")
+        time.sleep(1.5)
+        window = game.window()
+        self.assertEqual((window["width"], window["height"], window["zoomed"]), (560, 380, False))
+        self.assertEqual(game.client_size(), (560, 380))
+
+        game.click(100, 100)
+        game.wait_until("the first button", lambda s: s.buttons)
+        harness.send_wm_message(game.window_id, "_NET_CLOSE_WINDOW", 0, 2)
+        self.assertEqual(game.process.wait(30), 0)
+
+
+if __name__ == "__main__":
+    wine.main()
