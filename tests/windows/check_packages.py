@@ -164,7 +164,7 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--tool", required=True, help="packaging/windows/package.py")
     parser.add_argument("--font-copyright", required=True, help="the font's Debian copyright file")
-    parser.add_argument("--art", help="not used here")
+    parser.add_argument("--build-art", help="not used here")
     ARGS, rest = parser.parse_known_args()
     ARGS.exe_dir, ARGS.files, ARGS.tool = (os.path.abspath(p) for p in (ARGS.exe_dir, ARGS.files, ARGS.tool))
     ARGS.source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(ARGS.tool))))

@@ -5,7 +5,7 @@ after; the dialog reader; and the game played to its first heroine picture.
 
 Run a script on its own with
     /usr/bin/python3 tests/windows/test_installer.py --exe-dir build-windows \
-        --files files --art build/art --version 1.0 \
+        --files files --build-art build/art --version 1.0 \
         --tool packaging/windows/package.py [unittest names]
 """
 
@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine  # noqa: E402
 from wine import HarnessError, harness, wait_for  # noqa: E402
 import screens  # noqa: E402  (tests/realwindow, put on the path by wine)
+from game import WineGame  # noqa: E402
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 ENTRY_KEY = UNINSTALL_KEY + r"\Wenderlow"
@@ -45,9 +46,6 @@ WINE_OWN_KEYS = tuple(k.lower() for k in (
 WINE_OWN_USER_KEYS = ("\\control panel\\international", "\\software\\wine\\temporary system parameters")
 # Where the deletions asked for at the next start are kept.
 SESSION_MANAGER = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager"
-# The accessible role of a label; the state bit of a hidden element.
-ROLE_STATIC_TEXT = 41
-STATE_INVISIBLE = 0x8000
 
 ARGS = None
 
@@ -57,7 +55,6 @@ def main():
     script's cases in a Wine and on a display of their own (wine.main)."""
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__, add_help=False)
-    parser.add_argument("--art", required=True, help="the host tree's art folder, holding title.png")
     parser.add_argument("--version", required=True, help="the version CMake's project() gives")
     parser.add_argument("--tool", required=True, help="packaging/windows/package.py")
     ARGS, rest = parser.parse_known_args()
@@ -316,82 +313,84 @@ class PackageTest(unittest.TestCase):
 
     # -- the game
 
-    def game_probe(self):
-        probe = wine.Probe(self.wine, built(os.path.join("tests", "windows", "a11y_probe.exe")))
-        self.addCleanup(probe.stop)
-        return probe.start()
-
-    def close_game(self, probe):
+    def close_game(self, game):
         """Closes the game's window as the system would at log-off
         (WM_CLOSE), and waits for it to go."""
         self.run_windows("taskkill", ["/im", "Wenderlow.exe"])
 
         def gone():
             try:
-                probe.request("find", 0)
+                game.probe.request("find", 0)
             except HarnessError:
                 return True
             return False
         wait_for("the game's window to close", gone, 30)
 
-    def play_to_a_heroine(self, probe, files_folder):
+    def play_to_a_heroine(self, game, files_folder):
         """The game, just started: it shows its title; the title click, four
-        story steps and the choice; a choice; then the screen shows one of
-        the heroine pictures of files_folder. Returns that picture's name."""
-        probe.request("find", 30000, timeout=40)
-        window = probe.request("window")["window"]
+        story steps and the choice, clicked as a player does; a choice; then
+        the screen shows one of the heroine pictures of files_folder."""
+        window = game.window()
         self.assertEqual((window["caption"], window["width"], window["height"]), ("Wenderlow", 560, 380))
-        window_id = wait_for("the game's X window", lambda: harness.find_windows("Wenderlow"), 20)[0]
-        title = harness.RgbPicture.from_file(os.path.join(ARGS.art, "title.png"))
-        self.wait_for_screen("the title picture", window_id, [title], [])
+        title = harness.RgbPicture.from_file(os.path.join(wine.ARGS.build_art, "title.png"))
+        self.wait_for_screen(game, "the title picture", [title], [])
 
-        tree = probe.request("tree")["tree"]
-        title_index = next(c["index"] for c in tree["children"] if c.get("action") and c["place"][:2] == [0, 0])
-        probe.request("do", title_index)
-        self.wait_for_tree(probe, "the title to go",
-                           lambda t: t["children"][title_index - 1]["state"] & STATE_INVISIBLE)
-        for step in range(5):
-            before = self.message(probe.request("tree")["tree"])
-            probe.request("click", 0)
-            self.wait_for_tree(probe, "story step %d" % (step + 1), lambda t: self.message(t) != before)
-        tree = probe.request("tree")["tree"]
-        self.assertEqual([w["text"] for w in tree["windows"] if w["visible"]], CHOICES, "the first choice")
+        before = game.snapshot()
+        game.click(100, 100)
+        shot = game.wait_for_change(before, "the title click")
+        for step in range(1, 6):
+            before = shot
+            game.click(*screens.button_centre(screens.BUTTON_TOPS[0]))
+            shot = game.wait_for_change(before, "story step %d" % step if step < 5 else "the choice")
+        self.assertEqual([b.name for b in shot.buttons], CHOICES)
 
-        probe.request("click", 1)
-        self.wait_for_tree(probe, "the activity", lambda t: [w["text"] for w in t["windows"] if w["visible"]]
-                           == ["つぎへ"])
+        before = shot
+        game.click(*screens.button_centre(screens.BUTTON_TOPS[1]))
+        shot = game.wait_until("the activity", lambda s: [b.name for b in s.buttons] == ["つぎへ"])
         heroines = [harness.RgbPicture.from_file(os.path.join(files_folder, name)) for name in HEROINES]
-        shown = self.wait_for_screen("a heroine from %s" % files_folder, window_id, heroines,
-                                     screens.TEXT_BOXES + [screens.ALL_BUTTONS_BOX])
-        return HEROINES[shown]
+        self.wait_for_screen(game, "a heroine from %s" % files_folder, heroines, screens.masks(shot))
 
-    @staticmethod
-    def message(tree):
-        return next((c["name"] for c in tree["children"]
-                     if c["role"] == ROLE_STATIC_TEXT and c["place"][:2] in ([32, 288], [32, 312])), None)
-
-    @staticmethod
-    def wait_for_tree(probe, what, condition, timeout=20):
-        return wait_for(what, lambda: condition(probe.request("tree")["tree"]), timeout)
-
-    def wait_for_screen(self, what, window_id, pictures, masks, timeout=20):
+    def wait_for_screen(self, game, what, pictures, masks, timeout=20):
         """Waits for the window to show one of the pictures outside the masked
-        boxes, pixel for pixel; returns its index."""
+        boxes, pixel for pixel."""
         seen = {}
 
         def shows():
-            shot = harness.screenshot_of(window_id)
+            shot = game.settled_screenshot()
+            seen["shot"] = shot
             for i, picture in enumerate(pictures):
                 compared, differing, _, first = harness.compare_outside(shot, picture, masks)
                 if compared and not differing:
-                    return i + 1
+                    return True
                 seen[i] = "%d of %d pixels differ, first %r" % (differing, compared, first)
-            seen["shot"] = shot
-            return None
+            return False
 
         try:
-            return wait_for("the screen to show %s" % what, shows, timeout) - 1
+            wait_for("the screen to show %s" % what, shows, timeout)
         except HarnessError:
-            if wine.ARGS.shots:
+            if wine.ARGS.shots and "shot" in seen:
                 seen["shot"].save_png(os.path.join(wine.ARGS.shots, "%s.png" % self.id()))
             self.fail("the screen never showed %s: %s" % (what, {k: v for k, v in seen.items() if k != "shot"}))
+
+
+class AttachedGame(WineGame):
+    """A Wenderlow.exe started some other way (from its shortcut, or in its
+    folder as Explorer starts it), watched as WineGame watches the one it
+    starts: the probe beside it, input through the X server."""
+
+    def __init__(self, process=None):
+        super().__init__()
+        # The process, where the test started it; `start` on a shortcut
+        # hands over none.
+        self.process = process
+
+    def start(self, timeout=60):
+        self.probe = wine.Probe(wine.WINE, wine.ARGS.probe).start()
+        self.probe.request("find", 30000, timeout=timeout)
+        self.window_id = wait_for("the Wenderlow window", self._main_window_id, timeout)
+        self.focus_window()
+        return self
+
+    def assert_running(self):
+        if self.process is not None:
+            super().assert_running()

@@ -65,9 +65,10 @@ class InstalledGame(PackageTest):
         """Started from the Start menu, from a folder without files\: the
         shortcut's working folder is where the pictures come from."""
         self.assertEqual(self.run_detached("start", [self.shortcut()], cwd=self.work), 0)
-        probe = self.game_probe()
-        self.play_to_a_heroine(probe, os.path.join(self.unix_path(folder), "files"))
-        self.close_game(probe)
+        game = packages.AttachedGame().start()
+        self.addCleanup(game.stop)
+        self.play_to_a_heroine(game, os.path.join(self.unix_path(folder), "files"))
+        self.close_game(game)
 
     def uninstall_in_place(self, folder):
         """Runs the uninstaller in its folder (_?=), so that it returns when
@@ -227,15 +228,12 @@ class GameRunning(InstalledGame):
 
     def setUp(self):
         super().setUp()
-        self.probe = self.game_probe()
         self.start_game()
 
     def start_game(self):
-        """The built game, from a folder of its own; waits for its window."""
-        game = self.wine.spawn(packages.wine.ARGS.game, cwd=self.work, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(packages.harness._stop, game)
-        self.probe.request("find", 30000, timeout=40)
+        """The built game, in a folder of its own; waits for its window."""
+        self.game = packages.WineGame().start()
+        self.addCleanup(self.game.stop)
 
     def test_silent_installer_and_uninstaller_give_up(self):
         before = self.prefix_state()
@@ -245,14 +243,14 @@ class GameRunning(InstalledGame):
 
         # Installed while the game is closed, the uninstaller then refuses.
         folder = self.default_folder()
-        self.close_game(self.probe)
+        self.close_game(self.game)
         self.install(packages.setup_program())
         installed = self.prefix_state()
         self.start_game()
         # In place (_?=), so that its exit code is the uninstall's own.
         self.assertEqual(self.run_detached(folder + r"\uninstall.exe", ["/S", "_?=" + folder]), 2)
         self.assert_nothing_left(installed, self.prefix_state(), "the refused uninstall")
-        self.close_game(self.probe)
+        self.close_game(self.game)
         self.uninstall(folder)
         self.assert_nothing_left(before, self.prefix_state(), "the uninstall")
 
@@ -282,7 +280,7 @@ class GameRunning(InstalledGame):
                 self.press(box, 4)
                 wait_for("the box to close", lambda: all(d["hwnd"] != box["hwnd"] for d in self.dialogs()))
                 box = self.wait_for_running_box(setup, title, text)
-                self.close_game(self.probe)
+                self.close_game(self.game)
                 self.press(box, 4)
                 page = self.wait_for_dialog(
                     "the licence page", lambda d: d["pid"] and any(c["text"] == licence_title
@@ -303,7 +301,7 @@ class GameRunning(InstalledGame):
     def test_uninstaller_says_so(self):
         before = self.prefix_state()
         folder = self.default_folder()
-        self.close_game(self.probe)
+        self.close_game(self.game)
         self.install(packages.setup_program())
         installed = self.prefix_state()
         self.start_game()
@@ -316,7 +314,7 @@ class GameRunning(InstalledGame):
         wait_for("the box to go", lambda: not self.dialogs())
         self.wait_for_uninstaller_copy()
         self.assert_nothing_left(installed, self.prefix_state(), "the cancelled uninstall")
-        self.close_game(self.probe)
+        self.close_game(self.game)
         self.uninstall(folder)
         self.assert_nothing_left(before, self.prefix_state(), "the uninstall")
 

@@ -30,13 +30,16 @@ class UnpackedZip(PackageTest):
                          ["FONT-LICENSE.txt", "LICENSE.txt", "README.txt", "Wenderlow.exe", "files"])
         self.assertEqual(sorted(os.listdir(os.path.join(folder, "files"))), packages.PICTURES)
 
-        game = self.wine.spawn(self.wine.windows_path(os.path.join(folder, "Wenderlow.exe")), cwd=folder, env=self.env,
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(packages.harness._stop, game)
-        probe = self.game_probe()
-        self.play_to_a_heroine(probe, os.path.join(folder, "files"))
-        self.close_game(probe)
-        self.assertEqual(game.wait(30), 0)
+        process = self.wine.spawn(self.wine.windows_path(os.path.join(folder, "Wenderlow.exe")), cwd=folder,
+                                  env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT)
+        game = packages.AttachedGame(process).start()
+        self.addCleanup(game.stop)
+        self.play_to_a_heroine(game, os.path.join(folder, "files"))
+        self.close_game(game)
+        # It ends as a closed window ends it, and says nothing.
+        self.assertEqual(process.communicate(timeout=30), (b"", None))
+        self.assertEqual(process.returncode, 0)
 
 
 if __name__ == "__main__":
