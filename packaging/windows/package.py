@@ -117,12 +117,14 @@ def nsis_source(path):
 def payload_script(folder, entries):
     """NSIS macros that install the entries (paths relative to folder, with
     "/") into $INSTDIR and remove exactly those again."""
-    install, remove, made = ["!macro WENDERLOW_INSTALL_PAYLOAD"], ["!macro WENDERLOW_REMOVE_PAYLOAD"], []
-    current = None
+    install = ["!macro WENDERLOW_INSTALL_PAYLOAD"]
+    remove = ["!macro WENDERLOW_REMOVE_PAYLOAD"]
+    made, current = [], None
     for entry in entries:
         parent = os.path.dirname(entry)
         if parent != current:
-            install.append("  SetOutPath %s" % nsis_quoted("\\".join(["$INSTDIR"] + ([parent] if parent else []))))
+            target = "\\".join(["$INSTDIR"] + ([parent.replace("/", "\\")] if parent else []))
+            install.append("  SetOutPath %s" % nsis_quoted(target))
             current = parent
             if parent:
                 made.append(parent)
@@ -133,7 +135,8 @@ def payload_script(folder, entries):
         remove.append("  RMDir %s" % nsis_quoted("$INSTDIR\\" + parent.replace("/", "\\")))
     install.append("!macroend")
     remove.append("!macroend")
-    return "; Written by package.py stage: the game's files, one by one.\n" + "\n".join(install + [""] + remove) + "\n"
+    header = "; Written by package.py stage: the game's files, one by one.\n"
+    return header + "\n".join(install + [""] + remove) + "\n"
 
 
 def entries_of(folder):
@@ -211,7 +214,11 @@ def mark_names_utf8(data):
             fail("zip: no central directory entry at %d" % at)
         name_length, extra_length, comment_length = struct.unpack_from("<HHH", data, at + 28)
         local, = struct.unpack_from("<I", data, at + 42)
-        data[at + 46:at + 46 + name_length].decode("utf-8")
+        name = bytes(data[at + 46:at + 46 + name_length])
+        try:
+            name.decode("utf-8")
+        except UnicodeDecodeError:
+            fail("zip: the name %r is not UTF-8" % name)
         if data[local:local + 4] != b"PK\x03\x04":
             fail("zip: no local header at %d" % local)
         for flags_at in (at + 8, local + 6):

@@ -57,7 +57,8 @@ class InstallerScript(unittest.TestCase):
         with tempfile.TemporaryDirectory() as work:
             done = subprocess.run(
                 ["makensis", "-V4", "-WX", "-INPUTCHARSET", "UTF8", "-DVERSION=" + ARGS.version,
-                 "-DVERSION4=" + ".".join((ARGS.version.split(".") + ["0"] * 4)[:4]), "-DSTAGE=" + built(os.path.join("packaging", "stage")),
+                 "-DVERSION4=" + ".".join((ARGS.version.split(".") + ["0"] * 4)[:4]),
+                 "-DSTAGE=" + built(os.path.join("packaging", "stage")),
                  "-DOUTFILE=" + os.path.join(work, os.path.basename(setup_program())),
                  os.path.join(os.path.dirname(ARGS.tool), "Wenderlow.nsi")],
                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)

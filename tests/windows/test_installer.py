@@ -21,8 +21,8 @@ PUBLISHER = "The Wenderlow developers"
 def lnk_fields(path, codepage):
     """The fields lnkinfo (liblnk-utils) reads from a shortcut, its ANSI
     strings read in codepage."""
-    done = subprocess.run(["lnkinfo", "-c", codepage, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                          timeout=60, check=True)
+    done = subprocess.run(["lnkinfo", "-c", codepage, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True, timeout=60, check=True)
     fields = {}
     for line in done.stdout.splitlines():
         if ":" in line and line.startswith("\t") and not line.startswith("\t\t"):
@@ -62,7 +62,7 @@ class InstalledGame(PackageTest):
                  lambda: not [n for n in os.listdir(temp) if n.startswith("ns") and n.endswith(".tmp")], 60)
 
     def play_from_the_shortcut(self, folder):
-        """Started from the Start menu, from a folder without files\: the
+        """Started from the Start menu, from a folder without files\\: the
         shortcut's working folder is where the pictures come from."""
         self.assertEqual(self.run_detached("start", [self.shortcut()], cwd=self.work), 0)
         game = packages.AttachedGame().start()
