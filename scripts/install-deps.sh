@@ -20,6 +20,7 @@ package_packages=(
 # from the host's tools (Qt's SVG renderer, fontTools).
 windows_packages=(
     g++-mingw-w64-x86-64-posix
+    nsis
 )
 test_packages=(
     qt6-qpa-plugins doctest-dev
@@ -29,6 +30,7 @@ test_packages=(
     clang-14 libclang-rt-14-dev llvm-14
     lintian desktop-file-utils appstream fakeroot debootstrap
     wine wine64 python3-pil python3-numpy
+    p7zip-full liblnk-utils locales
 )
 
 case "${1:-test}" in
