@@ -17,13 +17,15 @@ package_packages=(
     build-essential debhelper dpkg-dev
 )
 # The Windows program is built by mingw-w64; its pictures and fonts still come
-# from the host's tools (Qt's SVG renderer, fontTools).
+# from the host's tools (Qt's SVG renderer, fontTools). Its in-process
+# expectations are built with it, in doctest.
 windows_packages=(
     g++-mingw-w64-x86-64-posix
     nsis
+    doctest-dev
 )
 test_packages=(
-    qt6-qpa-plugins doctest-dev
+    qt6-qpa-plugins
     xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox libx11-dev
     dbus at-spi2-core python3-pyatspi
     orca speech-dispatcher espeak-ng
