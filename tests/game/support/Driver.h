@@ -29,6 +29,11 @@ void pumpEvents();
 // way comes back marked as such.
 std::string platformAnnouncement(const Form& form);
 
+// Opens the file as another program may: for reading, sharing it with no one,
+// until the returned handle goes. Where the platform has no such lock
+// (POSIX), nothing is opened and the result is empty.
+std::shared_ptr<void> holdWithoutSharing(const std::string& path);
+
 } // namespace driver
 
 struct ErrorBoxSeen

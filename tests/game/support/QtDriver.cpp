@@ -63,3 +63,8 @@ int main(int argc, char* argv[])
 {
     return runExpectations(argc, argv);
 }
+
+std::shared_ptr<void> driver::holdWithoutSharing(const std::string&)
+{
+    return {};
+}

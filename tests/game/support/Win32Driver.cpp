@@ -166,3 +166,13 @@ int wmain(int argc, wchar_t* argv[])
     pointers.push_back(nullptr);
     return runExpectations(argc, pointers.data());
 }
+
+std::shared_ptr<void> driver::holdWithoutSharing(const std::string& path)
+{
+    std::wstring wide(path.size(), L'\0');
+    wide.resize(std::size_t(MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), wide.data(), int(wide.size()))));
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    return std::shared_ptr<void>(file, [](void* held) { CloseHandle(held); });
+}

@@ -1,0 +1,176 @@
+// A bad file in a heroine picture's place, on every platform: the box names
+// the file and gives the reason the shared checks give, the game keeps what
+// it had, and the same press plays once the picture is back.
+#include "support/GameFixture.h"
+
+#include <doctest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The CRC-32 of PNG chunks, so that the rows can hold sound chunks beside
+// the broken one.
+std::uint32_t crc(const std::string& bytes)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string bigEndian(std::uint32_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+const std::string signature("\x89PNG\r\n\x1a\n", 8);
+
+std::string chunk(const std::string& type, const std::string& data)
+{
+    return bigEndian(std::uint32_t(data.size())) + type + data + bigEndian(crc(type + data));
+}
+
+std::string header(std::uint32_t width, std::uint32_t height)
+{
+    // 8 bits a sample, colour type 2 (RGB), no interlace.
+    return chunk("IHDR", bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5));
+}
+
+struct BadFile
+{
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* reason;
+};
+
+void write(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::function<void(const std::filesystem::path&)> bytes(std::string content)
+{
+    return [content](const std::filesystem::path& path) { write(path, content); };
+}
+
+const BadFile badFiles[] = {
+    {"empty", bytes(""), "It is not a PNG picture: the file does not begin with the PNG signature."},
+    {"text", bytes("not a picture\n"), "It is not a PNG picture: the file does not begin with the PNG signature."},
+    {"header with a wrong checksum",
+     [](const std::filesystem::path& path) {
+         std::string header3x2 = header(3, 2);
+         header3x2.back() ^= 0x01;
+         write(path, signature + header3x2 + chunk("IEND", ""));
+     },
+     "The file is damaged: its IHDR chunk does not match its checksum (CRC)."},
+    {"chunk longer than the file",
+     bytes(signature + header(3, 2) + bigEndian(1000) + "IDAT" + std::string(10, '\0')),
+     "The file is damaged: its IDAT chunk runs past the end of the file."},
+    {"chunk type of no letters", bytes(signature + header(3, 2) + chunk("ID1T", "x") + chunk("IEND", "")),
+     "The file is damaged: the chunk at byte 33 has the type 49 44 31 54 (hexadecimal), which is not four letters."},
+    {"no header first", bytes(signature + chunk("IEND", "")),
+     "The file is damaged: it does not begin with its header chunk (IHDR)."},
+    {"one pixel too wide", bytes(signature + header(8193, 1) + chunk("IEND", "")),
+     "The picture is 8193 × 1 pixels, larger than 8192 × 8192."},
+    {"too much to decode", bytes(signature + header(8000, 8000) + chunk("IEND", "")),
+     "The picture is 8000 × 8000 pixels and needs 244.1 MiB to decode, more than the 128 MiB allowed."},
+    {"a byte over the file bound",
+     [](const std::filesystem::path& path) {
+         write(path, signature + header(3, 2));
+         std::filesystem::resize_file(path, 32 * 1024 * 1024 + 1);
+     },
+     "The file holds 33554433 bytes, more than the 33554432 bytes (32 MiB) a picture file may have."},
+    {"a folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
+     "It is a folder, not a picture file."},
+};
+
+const char* const heroines[] = {"poko1.png", "poko2.png", "poko3.png"};
+
+} // namespace
+
+TEST_CASE("a bad file in a heroine's place gives its reason, and the retry plays")
+{
+    for (const BadFile& bad : badFiles) {
+        SUBCASE(bad.name)
+        {
+            StartedGame game;
+            TForm1& form = *game.form;
+            for (const char* heroine : heroines) {
+                const std::filesystem::path path = game.folder.path() / "files" / heroine;
+                std::filesystem::remove(path);
+                bad.make(path);
+            }
+            form.Koudoustart();
+            const auto before = game.snapshot();
+            game.random->script({0, 0});
+            game.click(form.Com1);
+
+            const auto boxes = game.takeErrorBoxes();
+            REQUIRE(boxes.size() == 1);
+            const std::string& text = boxes[0].text;
+            // The file's full path, in the platform's own spelling.
+            const std::string begins = "Cannot open file \"";
+            const std::string ends = std::string("poko1.png\". ") + bad.reason;
+            CHECK(text.compare(0, begins.size(), begins) == 0);
+            CHECK(text.size() > begins.size() + ends.size());
+            CHECK(text.compare(text.size() - ends.size(), ends.size(), ends) == 0);
+            CHECK((text.find("files/poko1.png") != std::string::npos
+                   || text.find("files\\poko1.png") != std::string::npos));
+            CHECK(game.snapshot() == before);
+
+            for (const char* heroine : heroines)
+                std::filesystem::remove_all(game.folder.path() / "files" / heroine);
+            game.folder.copyFiles();
+            game.random->script({0, 0});
+            game.click(form.Com1);
+            CHECK(game.takeErrorBoxes().empty());
+            CHECK(game.message() == "すっごく楽しい！");
+            CHECK(form.scene == 3);
+            CHECK(samePicture(*form.Image1->picture(), pictureFile("poko1.png")));
+        }
+    }
+}
+
+TEST_CASE("a picture another program holds without sharing gives the system's reason")
+{
+    StartedGame game;
+    TForm1& form = *game.form;
+    std::vector<std::shared_ptr<void>> held;
+    for (const char* heroine : heroines)
+        held.push_back(driver::holdWithoutSharing((game.folder.path() / "files" / heroine).string()));
+    if (!held.front()) {
+        MESSAGE("this platform has no file locks that keep others from reading");
+        return;
+    }
+    form.Koudoustart();
+    const auto before = game.snapshot();
+    game.random->script({0, 0});
+    game.click(form.Com1);
+    const auto boxes = game.takeErrorBoxes();
+    REQUIRE(boxes.size() == 1);
+    // The system's words, in the user's language: Wine's, or those of Windows.
+    const std::string& text = boxes[0].text;
+    const bool wine = text.find("poko1.png\". Sharing violation.") != std::string::npos;
+    const bool windows =
+        text.find("poko1.png\". The process cannot access the file because it is being used by another process.")
+        != std::string::npos;
+    CHECK_MESSAGE((wine || windows), text);
+    CHECK(game.snapshot() == before);
+
+    held.clear();
+    game.random->script({0, 0});
+    game.click(form.Com1);
+    CHECK(game.takeErrorBoxes().empty());
+    CHECK(form.scene == 3);
+}
