@@ -30,16 +30,21 @@ class UnpackedZip(PackageTest):
                          ["FONT-LICENSE.txt", "LICENSE.txt", "README.txt", "Wenderlow.exe", "files"])
         self.assertEqual(sorted(os.listdir(os.path.join(folder, "files"))), packages.PICTURES)
 
+        # What it prints goes to a file: a pipe would stay open as long as any
+        # Wine process it started (the desktop's, say) holds it.
+        output = open(os.path.join(self.work, "game-output"), "w+b")
+        self.addCleanup(output.close)
         process = self.wine.spawn(self.wine.windows_path(os.path.join(folder, "Wenderlow.exe")), cwd=folder,
-                                  env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  env=self.env, stdin=subprocess.DEVNULL, stdout=output,
                                   stderr=subprocess.STDOUT)
         game = packages.AttachedGame(process).start()
         self.addCleanup(game.stop)
         self.play_to_a_heroine(game, os.path.join(folder, "files"))
         self.close_game(game)
         # It ends as a closed window ends it, and says nothing.
-        self.assertEqual(process.communicate(timeout=30), (b"", None))
-        self.assertEqual(process.returncode, 0)
+        self.assertEqual(process.wait(timeout=30), 0)
+        output.seek(0)
+        self.assertEqual(output.read(), b"")
 
 
 if __name__ == "__main__":
