@@ -3,12 +3,15 @@
 the start screen and its accessible tree, two whole games (keyboard and
 mouse) with the Linux play-through's own checks, the announcements, hidden
 buttons, a held key, the error box and its retry, and the window under
-openbox (maximise refused, close with exit code 0)."""
+openbox (maximise refused, close with exit code 0, the heart as its icon)."""
 
 import os
 import re
+import subprocess
 import sys
 import time
+
+from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine  # noqa: E402  (puts tests/realwindow on the path)
@@ -195,6 +198,28 @@ class UnderOpenbox(screens.GameScreenTest):
         game.wait_until("the first button", lambda s: s.buttons)
         harness.send_wm_message(game.window_id, "_NET_CLOSE_WINDOW", 0, 2)
         self.assertEqual(game.process.wait(30), 0)
+
+
+    def test_the_window_shows_the_heart_as_its_icon(self):
+        # What the window manager is given to show: the window's icons as
+        # _NET_WM_ICON, width, height and 0xAARRGGBB pixels each.
+        raw = subprocess.check_output(["xprop", "-id", str(self.game.window_id), "-notype", "32c", "_NET_WM_ICON"],
+                                      text=True)
+        values = [int(v) for v in raw.split("=", 1)[1].replace(",", " ").split()]
+        icons = {}
+        while values:
+            width, height = values[0], values[1]
+            icons[(width, height)] = values[2:2 + width * height]
+            values = values[2 + width * height:]
+        self.assertIn((32, 32), icons)
+        heart = Image.open(os.path.join(wine.ARGS.build_art, "icon.png")).convert("RGBA")
+        self.assertEqual(heart.size, (32, 32))
+        for (x, y), (r, g, b, a) in zip(((x, y) for y in range(32) for x in range(32)), heart.getdata()):
+            shown = icons[(32, 32)][y * 32 + x]
+            got = ((shown >> 16) & 255, (shown >> 8) & 255, shown & 255, shown >> 24)
+            if a == 255:
+                # Opaque pixels are the picture's own, give or take rounding.
+                self.assertTrue(all(abs(p - q) <= 2 for p, q in zip(got, (r, g, b, a))), ((x, y), got, (r, g, b, a)))
 
 
 if __name__ == "__main__":
