@@ -1,6 +1,7 @@
 # make run      installs what building and playing need, builds the game, plays it.
 # make test     installs what the tests need, builds, and runs the whole suite.
-# make windows  installs what the cross build needs, builds build-windows/Wenderlow.exe.
+# make windows  installs what the cross build needs, builds build-windows/Wenderlow.exe,
+#               its installer and its portable zip.
 # make, make build   only configure and build; make package builds the .deb.
 BUILD_DIR ?= build
 WINDOWS_DIR ?= build-windows
