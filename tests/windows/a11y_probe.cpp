@@ -19,6 +19,8 @@
 //   box                the game's message box, if one is up: title, text, buttons
 //   boxok              presses the message box's OK button
 //   quit
+#include "WindowText.h"
+
 #include <windows.h>
 #include <oleacc.h>
 
@@ -39,16 +41,6 @@ constexpr UINT endOfInput = WM_APP + 2;
 
 HWND game = nullptr;
 DWORD gameProcess = 0;
-
-std::string utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
 
 // One JSON object, written field by field.
 class Json
@@ -118,26 +110,6 @@ void emit(const Json& json)
     const std::string line = json.str() + "\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), DWORD(line.size()), &written, nullptr);
-}
-
-std::wstring windowText(HWND window)
-{
-    // Sent with a time-out: a window that hangs must not hang the tests.
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
-        return L"";
-    std::wstring text(size_t(length) + 1, L'\0');
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()), SMTO_ABORTIFHUNG, 5000, &got);
-    text.resize(size_t(got));
-    return text;
-}
-
-std::wstring className(HWND window)
-{
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return name;
 }
 
 RECT clientPlace(HWND parent, HWND child)

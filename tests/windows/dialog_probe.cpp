@@ -8,6 +8,8 @@
 //                               visible, enabled), depth first
 //   dialog_probe press HWND ID  posts BM_CLICK to the child with that id of
 //                               the dialog HWND (decimal, from list)
+#include "WindowText.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -16,16 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::string utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
 
 std::string quoted(const std::wstring& wide)
 {
@@ -43,26 +35,6 @@ std::string quoted(const std::wstring& wide)
         }
     }
     return out + "\"";
-}
-
-// Asked with a time-out: a window that hangs must not hang the tests.
-std::wstring windowText(HWND window)
-{
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
-        return L"";
-    std::wstring text(size_t(length) + 1, L'\0');
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()), SMTO_ABORTIFHUNG, 5000, &got);
-    text.resize(size_t(got));
-    return text;
-}
-
-std::wstring className(HWND window)
-{
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return name;
 }
 
 std::vector<HWND> dialogs()
