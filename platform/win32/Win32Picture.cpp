@@ -6,7 +6,7 @@
 #include "Resources.h"
 #include "Wic.h"
 #include "Win32Platform.h"
-#include "resources.h"
+#include "ResourceIds.h"
 
 #include <windows.h>
 

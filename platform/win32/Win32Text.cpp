@@ -1,7 +1,7 @@
 #include "Win32Platform.h"
 
 #include "Resources.h"
-#include "resources.h"
+#include "ResourceIds.h"
 
 #include <vector>
 

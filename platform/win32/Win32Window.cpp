@@ -1,6 +1,6 @@
 #include "Win32Window.h"
 
-#include "resources.h"
+#include "ResourceIds.h"
 
 #include <commctrl.h>
 #include <oleacc.h>

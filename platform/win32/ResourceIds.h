@@ -1,6 +1,6 @@
 #pragma once
 
-// Names of the program's resources, shared by Wenderlow.rc and the code.
+// The ids of the program's resources, shared by Wenderlow.rc and the code.
 #define WENDERLOW_ICON 1
 #define WENDERLOW_TITLE_PICTURE 101
 #define WENDERLOW_START_PICTURE 102
