@@ -68,13 +68,13 @@ ImageWidget::ImageWidget(Image& control, QWidget* parent)
 
 void ImageWidget::pictureChanged()
 {
-    m_picture = m_control.picture();
-    m_shown = toQImage(*m_picture);
-    setAccessibleDescription(QString::fromStdString(m_picture->description));
+    const SharedPicture& picture = m_control.picture();
+    m_shown = toQImage(picture);
+    setAccessibleDescription(QString::fromStdString(picture->description));
     // A picture that covers the whole control hides what lies beneath it, so
     // Qt need not paint that.
     setAttribute(Qt::WA_OpaquePaintEvent,
-                 m_picture->opaque && QRect(QPoint(0, 0), m_shown.size()).contains(rect()));
+                 picture->opaque && QRect(QPoint(0, 0), m_shown.size()).contains(rect()));
     update();
 }
 

@@ -5,12 +5,18 @@
 
 #include <cstring>
 
-QImage toQImage(const Picture& picture)
+QImage toQImage(SharedPicture picture)
 {
-    if (picture.isNull())
+    if (!picture || picture->isNull())
         return {};
-    return QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
-                  picture.width * 4, picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    // Qt reads an image's pixels whenever it likes (a window icon only when
+    // the window is created), so the image holds the picture itself and lets
+    // it go with its last copy.
+    auto* owner = new SharedPicture(std::move(picture));
+    const Picture& held = **owner;
+    return QImage(reinterpret_cast<const uchar*>(held.pixels.data()), held.width, held.height, held.width * 4,
+                  held.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied,
+                  [](void* info) { delete static_cast<SharedPicture*>(info); }, owner);
 }
 
 Picture toPicture(const QImage& image)

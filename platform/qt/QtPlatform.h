@@ -15,9 +15,9 @@ QWidget* nativeWindow(const Form& form);
 // The notification widget that speaks the form's announcements.
 QWidget* nativeAnnouncer(const Form& form);
 
-// A picture as Qt draws it; the image shares the picture's pixels, so the
-// picture must outlive it.
-QImage toQImage(const Picture& picture);
+// A picture as Qt draws it, without a copy: the image shares the picture's
+// pixels and keeps the picture alive for as long as any copy of it lives.
+QImage toQImage(SharedPicture picture);
 // The pixels, alpha and "Description" text of an image.
 Picture toPicture(const QImage& image);
 

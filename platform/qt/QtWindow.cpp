@@ -116,7 +116,9 @@ public:
 
     void setIcon(const Picture& icon) override
     {
-        m_window->setWindowIcon(QIcon(QPixmap::fromImage(toQImage(icon))));
+        // The icon's pixmap may share the image's pixels, and the window
+        // reads them only when it is created: the image owns a copy.
+        m_window->setWindowIcon(QIcon(QPixmap::fromImage(toQImage(std::make_shared<const Picture>(icon)))));
     }
 
     Size textExtent(const Label& label) const override

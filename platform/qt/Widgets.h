@@ -52,8 +52,7 @@ protected:
 
 private:
     Image& m_control;
-    SharedPicture m_picture; // keeps the pixels m_shown draws from
-    QImage m_shown;
+    QImage m_shown; // holds the control's picture, whose pixels it draws
     bool m_pressed = false;
 };
 

@@ -58,7 +58,7 @@ QString caption(const PushButton* button)
 
 QImage shownPicture(const Image* image)
 {
-    return toQImage(*image->picture()).copy();
+    return toQImage(image->picture()).copy();
 }
 
 void Game::click(const Control* control) const
