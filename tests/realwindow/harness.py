@@ -42,6 +42,8 @@ def parse_args(argv=None):
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True, help="path of the Project1 program")
     parser.add_argument("--files", required=True, help="folder to offer the game as files/")
+    parser.add_argument("--art", default=None,
+                        help="the build's art folder, holding the icon's renderings")
     parser.add_argument("--shots", default=None,
                         help="folder where screenshots worth a look are saved")
     args, rest = parser.parse_known_args(argv)
@@ -317,7 +319,9 @@ class _XClientMessage:
 
         self.Event = Event
 
-    def send(self, window_id, message_type, *data):
+    def send(self, window_id, message_type, *data, to_window=False):
+        """Sends the message about window_id to the root window, for the
+        window manager, or with to_window to the window's own client."""
         display = self.x.XOpenDisplay(os.environ["DISPLAY"].encode())
         if not display:
             raise HarnessError("cannot open display %s" % os.environ["DISPLAY"])
@@ -333,10 +337,11 @@ class _XClientMessage:
                 if isinstance(value, str):
                     value = self.x.XInternAtom(display, value.encode(), 0)
                 event.message.l[index] = value
-            # SubstructureRedirectMask | SubstructureNotifyMask, as EWMH asks.
-            mask = (1 << 20) | (1 << 19)
-            if not self.x.XSendEvent(display, self.x.XDefaultRootWindow(display), 0, mask,
-                                     self.c.byref(event)):
+            # SubstructureRedirectMask | SubstructureNotifyMask, as EWMH asks;
+            # a client's own message goes to the client that made the window.
+            target, mask = ((window_id, 0) if to_window
+                            else (self.x.XDefaultRootWindow(display), (1 << 20) | (1 << 19)))
+            if not self.x.XSendEvent(display, target, 0, mask, self.c.byref(event)):
                 raise HarnessError("XSendEvent refused %s" % message_type)
             self.x.XFlush(display)
         finally:
@@ -387,6 +392,12 @@ def send_wm_message(window_id, message_type, *data):
     _XClientMessage().send(window_id, message_type, *data)
 
 
+def ask_to_close(window_id):
+    """Asks a window's program to close it, as a window manager's close box
+    does (WM_DELETE_WINDOW)."""
+    _XClientMessage().send(window_id, "WM_PROTOCOLS", "WM_DELETE_WINDOW", 0, to_window=True)
+
+
 def x_tool(*args, check=True):
     """Runs an X client (xdotool, xwininfo, ...) and returns its output."""
     done = subprocess.run(list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
@@ -412,6 +423,46 @@ def window_property(window_id, name):
     if not sep:
         key, sep, value = line.partition(":")
     return value.strip() if sep and "not found" not in line and "no such atom" not in line else ""
+
+
+def window_icons(window_id):
+    """The icons a window gives the window manager (_NET_WM_ICON), by
+    (width, height): rows of 0xAARRGGBB pixels, top to bottom."""
+    raw = x_tool("xprop", "-id", str(window_id), "-notype", "32c", "_NET_WM_ICON")
+    if "=" not in raw:
+        return {}
+    values = [int(v) for v in raw.split("=", 1)[1].replace(",", " ").split()]
+    icons = {}
+    while len(values) >= 2:
+        width, height = values[0], values[1]
+        icons[(width, height)] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return icons
+
+
+def icon_differences(pixels, side, art_dir, tolerance=3):
+    """Where an icon of side x side pixels, as window_icons() gives it,
+    differs from the heart rendered from art/ at that size: the opaque
+    pixels of the rendering, each channel within tolerance levels. The
+    renderings are icon.png (32), icon-16.png, icon-48.png and icon-256.png;
+    a size without one of its own is compared with the next larger one
+    scaled down. Returns a list of (x, y, shown, rendered), empty when the
+    icon is the heart."""
+    renders = {32: "icon.png", 16: "icon-16.png", 48: "icon-48.png", 256: "icon-256.png"}
+    source = renders[min(s for s in renders if s >= side)] if side <= 256 else renders[256]
+    picture = subprocess.run(
+        ["convert", os.path.join(art_dir, source), "-resize", "%dx%d!" % (side, side),
+         "-depth", "8", "rgba:-"], stdout=subprocess.PIPE, check=True, timeout=60).stdout
+    differing = []
+    for index in range(side * side):
+        r, g, b, a = picture[4 * index:4 * index + 4]
+        if a != 255:
+            continue
+        shown = pixels[index]
+        got = ((shown >> 16) & 255, (shown >> 8) & 255, shown & 255, shown >> 24)
+        if any(abs(p - q) > tolerance for p, q in zip(got, (r, g, b, a))):
+            differing.append((index % side, index // side, got, (r, g, b, a)))
+    return differing
 
 
 def frame_extents(window_id):
@@ -902,6 +953,15 @@ class RgbPicture:
         return cls.from_ppm(subprocess.run(
             ["convert", path, "-depth", "8", "ppm:-"], stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, check=True, timeout=60).stdout)
+
+    def crop(self, box):
+        """The part (x, y, width, height) of the picture, cut at its edges."""
+        x0, y0, width, height = box
+        x0, y0 = max(0, x0), max(0, y0)
+        width, height = min(width, self.width - x0), min(height, self.height - y0)
+        rows = [self.pixels[((y0 + y) * self.width + x0) * 3:((y0 + y) * self.width + x0 + width) * 3]
+                for y in range(height)]
+        return RgbPicture(width, height, b"".join(rows))
 
     def pixel(self, x, y):
         at = (y * self.width + x) * 3

@@ -11,8 +11,6 @@ import subprocess
 import sys
 import time
 
-from PIL import Image
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine  # noqa: E402  (puts tests/realwindow on the path)
 import harness  # noqa: E402
@@ -200,27 +198,18 @@ class UnderOpenbox(screens.GameScreenTest):
         self.assertEqual(game.process.wait(30), 0)
 
 
-    def test_the_window_shows_the_heart_as_its_icon(self):
-        # What the window manager is given to show: the window's icons as
-        # _NET_WM_ICON, width, height and 0xAARRGGBB pixels each.
-        raw = subprocess.check_output(["xprop", "-id", str(self.game.window_id), "-notype", "32c", "_NET_WM_ICON"],
-                                      text=True)
-        values = [int(v) for v in raw.split("=", 1)[1].replace(",", " ").split()]
-        icons = {}
-        while values:
-            width, height = values[0], values[1]
-            icons[(width, height)] = values[2:2 + width * height]
-            values = values[2 + width * height:]
+    def test_the_window_shows_the_heart_at_every_size_it_gives(self):
+        # The big icon is made from the picture, the small one comes from the
+        # program's icon resource; the window manager gets both.
+        icons = harness.window_icons(self.game.window_id)
+        print("icon sizes given to the window manager: %s" % sorted(icons), flush=True)
         self.assertIn((32, 32), icons)
-        heart = Image.open(os.path.join(wine.ARGS.build_art, "icon.png")).convert("RGBA")
-        self.assertEqual(heart.size, (32, 32))
-        for (x, y), (r, g, b, a) in zip(((x, y) for y in range(32) for x in range(32)), heart.getdata()):
-            shown = icons[(32, 32)][y * 32 + x]
-            got = ((shown >> 16) & 255, (shown >> 8) & 255, shown & 255, shown >> 24)
-            if a == 255:
-                # Opaque pixels are the picture's own, give or take rounding.
-                self.assertTrue(all(abs(p - q) <= 2 for p, q in zip(got, (r, g, b, a))), ((x, y), got, (r, g, b, a)))
-
+        self.assertIn((16, 16), icons)
+        for (width, height), pixels in icons.items():
+            self.assertEqual(width, height)
+            differing = harness.icon_differences(pixels, width, wine.ARGS.build_art)
+            self.assertEqual(differing[:5], [], "%d x %d icon: %d pixels are not the heart's "
+                             "(x, y, shown, rendered)" % (width, height, len(differing)))
 
 if __name__ == "__main__":
     wine.main()
