@@ -33,6 +33,7 @@ test_packages=(
     lintian desktop-file-utils appstream fakeroot debootstrap
     wine wine64 python3-pil python3-numpy
     p7zip-full liblnk-utils locales
+    valgrind
 )
 
 case "${1:-test}" in
@@ -62,8 +63,34 @@ if [ "$(id -u)" -ne 0 ]; then
     fi
     as_root=(sudo "${as_root[@]}")
 fi
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another package manager at work (a desktop's automatic updates, say) holds
+# the package locks for a while: wait for it, up to ten minutes, and say so
+# once, instead of failing at once.
+apt_get() {
+    local errors deadline=$((SECONDS + 600)) said=
+    errors=$(mktemp)
+    while true; do
+        if "${as_root[@]}" apt-get "$@" 2>"$errors"; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return 0
+        fi
+        if grep -q -E 'Could not get lock|Unable to lock|Unable to acquire the dpkg frontend lock' "$errors" \
+                && [ "$SECONDS" -lt "$deadline" ]; then
+            if [ -z "$said" ]; then
+                echo "Another program is installing packages: waiting for it to finish (up to ten minutes)..."
+                said=1
+            fi
+            sleep 5
+            continue
+        fi
+        cat "$errors" >&2
+        rm -f "$errors"
+        return 1
+    done
+}
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"
 # Packages that add fonts after fontconfig's own trigger has run (the Type1
 # folder of fonts-urw-base35) leave its system cache stale. A normal user
 # cannot rewrite that cache, so every program started with a fresh HOME would
