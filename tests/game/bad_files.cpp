@@ -142,17 +142,16 @@ TEST_CASE("a bad file in a heroine's place gives its reason, and the retry plays
     }
 }
 
-TEST_CASE("a picture another program holds without sharing gives the system's reason")
+// Reported as skipped where the platform has no such lock.
+TEST_CASE("a picture another program holds without sharing gives the system's reason"
+          * doctest::skip(!driver::hasLocksWithoutSharing()))
 {
     StartedGame game;
     TForm1& form = *game.form;
     std::vector<std::shared_ptr<void>> held;
     for (const char* heroine : heroines)
         held.push_back(driver::holdWithoutSharing((game.folder.path() / "files" / heroine).string()));
-    if (!held.front()) {
-        MESSAGE("this platform has no file locks that keep others from reading");
-        return;
-    }
+    REQUIRE(held.front());
     form.Koudoustart();
     const auto before = game.snapshot();
     game.random->script({0, 0});

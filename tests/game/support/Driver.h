@@ -29,9 +29,11 @@ void pumpEvents();
 // way comes back marked as such.
 std::string platformAnnouncement(const Form& form);
 
+// Whether the platform lets a program open a file so that no other can read
+// it (Windows does; POSIX has no such lock). Asked when the tests register.
+bool hasLocksWithoutSharing();
 // Opens the file as another program may: for reading, sharing it with no one,
-// until the returned handle goes. Where the platform has no such lock
-// (POSIX), nothing is opened and the result is empty.
+// until the returned handle goes. Only where hasLocksWithoutSharing().
 std::shared_ptr<void> holdWithoutSharing(const std::string& path);
 
 } // namespace driver

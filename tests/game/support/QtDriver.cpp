@@ -64,6 +64,11 @@ int main(int argc, char* argv[])
     return runExpectations(argc, argv);
 }
 
+bool driver::hasLocksWithoutSharing()
+{
+    return false;
+}
+
 std::shared_ptr<void> driver::holdWithoutSharing(const std::string&)
 {
     return {};

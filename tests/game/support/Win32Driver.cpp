@@ -167,6 +167,11 @@ int wmain(int argc, wchar_t* argv[])
     return runExpectations(argc, pointers.data());
 }
 
+bool driver::hasLocksWithoutSharing()
+{
+    return true;
+}
+
 std::shared_ptr<void> driver::holdWithoutSharing(const std::string& path)
 {
     std::wstring wide(path.size(), L'\0');
