@@ -280,8 +280,13 @@ HICON iconFromPicture(const Picture& picture)
     for (int y = 0; y < picture.height; ++y)
         std::copy_n(picture.pixels.begin() + std::ptrdiff_t(y) * picture.width, picture.width,
                     rows + std::ptrdiff_t(picture.height - 1 - y) * picture.width);
-    HBITMAP mask = CreateBitmap(picture.width, picture.height, 1, 1, nullptr);
+    // A clear mask: the colour's alpha says what shows. A bitmap made
+    // without bits holds whatever its memory held, so the bits are given.
+    const std::vector<unsigned char> clear(std::size_t((picture.width + 15) / 16 * 2) * std::size_t(picture.height));
+    HBITMAP mask = CreateBitmap(picture.width, picture.height, 1, 1, clear.data());
     ICONINFO info{TRUE, 0, 0, mask, colour};
+    // The icon holds copies of both bitmaps; the window holds the icon until
+    // it is destroyed, and the peer destroys the icon after it.
     HICON icon = CreateIconIndirect(&info);
     DeleteObject(mask);
     DeleteObject(colour);
