@@ -14,6 +14,8 @@ void loadEmbeddedFont(const QString& path)
 {
     // The fonts are stored uncompressed, so Qt and FreeType read them where
     // they lie in the program instead of keeping copies of several megabytes.
+    // Those bytes are part of the program's image and live as long as the
+    // process, longer than the font database that keeps pointing at them.
     const QResource resource(path);
     const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
         ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size())

@@ -85,6 +85,21 @@ class GameScreenTest(unittest.TestCase):
             return outcome["screen"], [], outcome.get("differing")
         return outcome["screen"], outcome["matching"], None
 
+    def focus_button(self, shot, top, timeout=20):
+        """Tabs until the button at top has the keyboard, as a player who looks
+        at the focus frame would."""
+        game = self.game
+        for _ in range(6):
+            focused = shot.focused_button
+            if focused is not None and focused.y == top:
+                return
+            game.key("Tab")
+            shot = game.wait_until(
+                "Tab to move the focus",
+                lambda s: s.focused_button is not None
+                and (focused is None or s.focused_button.y != focused.y), timeout)
+        self.fail("Tab never reached the button at top %d: %r" % (top, shot.buttons))
+
     def assert_screen_shows(self, names, shot, where=""):
         """The screen shows the picture, or one of the pictures, names."""
         _, matching, differing = self.wait_for_picture(names, shot)

@@ -120,21 +120,6 @@ class PlayThrough(GameScreenTest):
         self.assertIsNone(game.stays_unchanged(shot), "a click after the end did something")
         self.assertEqual(self.wait_for_picture("end.png", shot)[1], ["end.png"])
 
-    def focus_button(self, shot, top):
-        """Tabs until the button at top has the keyboard, as a player who looks
-        at the focus frame would."""
-        game = self.game
-        for _ in range(6):
-            focused = shot.focused_button
-            if focused is not None and focused.y == top:
-                return
-            game.key("Tab")
-            shot = game.wait_until(
-                "Tab to move the focus",
-                lambda s: s.focused_button is not None
-                and (focused is None or s.focused_button.y != focused.y))
-        self.fail("Tab never reached the button at top %d: %r" % (top, shot.buttons))
-
     # -- what each click must show
 
     def check_click(self, n, kind, shot, texts, before, where):
