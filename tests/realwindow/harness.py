@@ -465,6 +465,36 @@ def icon_differences(pixels, side, art_dir, tolerance=3):
     return differing
 
 
+def icons_that_are_not_the_heart(window_id, art_dir):
+    """The sizes of the icons a window gives the window manager, and for each
+    one that is not the heart (see icon_differences) a line saying so."""
+    icons = window_icons(window_id)
+    wrong = []
+    for (width, height), pixels in sorted(icons.items()):
+        differing = icon_differences(pixels, width, art_dir) if width == height else ["not square"]
+        if differing:
+            wrong.append("%d x %d icon: %d pixels are not the heart's, the first (x, y, shown, rendered): %r"
+                         % (width, height, len(differing), differing[:3]))
+    return sorted(icons), wrong
+
+
+def caption_start(window_id):
+    """A screenshot of the left end of the title bar that the window manager
+    drew around a window, where openbox shows the window's icon."""
+    x, y, _, _, _ = window_geometry(window_id)
+    left, _, top, _ = frame_extents(window_id)
+    return screenshot_of("root").crop((x - left, y - top, 2 * top, top))
+
+
+def wait_for_heart_in_caption(window_id):
+    """Waits until the window manager shows a red heart at the start of the
+    window's title bar; returns that part of the screen."""
+    def shown():
+        start = caption_start(window_id)
+        return start if red_pixels(start) > 20 else None
+    return wait_for("the heart in the caption", shown)
+
+
 def frame_extents(window_id):
     """(left, right, top, bottom) of the decoration a window manager put around a window."""
     value = window_property(window_id, "_NET_FRAME_EXTENTS")

@@ -188,27 +188,13 @@ class GameUnderOpenbox(WithOpenbox):
         self.assertTrue(all(b - a > 5 for a, b in buttons), buttons)
 
     def test_caption_shows_the_heart_that_the_window_gives_the_window_manager(self):
-        icons = harness.window_icons(self.game.window_id)
-        print("icon sizes given to the window manager: %s" % sorted(icons), flush=True)
-        self.assertIn((32, 32), icons)
-        for (width, height), pixels in icons.items():
-            self.assertEqual(width, height)
-            differing = harness.icon_differences(pixels, width, harness.ARGS.art)
-            self.assertEqual(differing[:5], [], "%d x %d icon: %d pixels are not the heart's "
-                             "(x, y, shown, rendered)" % (width, height, len(differing)))
-
-        # openbox draws the icon at the left end of the title bar.
-        x, y, _, _ = self.frame.client()
-        left, _, top, _ = self.frame.extents
-        corner = (x - left, y - top, top * 2, top)
-
-        def caption_icon():
-            screen = harness.screenshot_of("root")
-            crop = screen.crop(corner)
-            return crop if harness.red_pixels(crop) > 20 else None
-        crop = harness.wait_for("the heart in the caption", caption_icon)
+        sizes, wrong = harness.icons_that_are_not_the_heart(self.game.window_id, harness.ARGS.art)
+        print("icon sizes given to the window manager: %s" % sizes, flush=True)
+        self.assertIn((32, 32), sizes)
+        self.assertEqual(wrong, [])
+        start = harness.wait_for_heart_in_caption(self.game.window_id)
         if harness.ARGS.shots:
-            crop.save_png(os.path.join(harness.ARGS.shots, "linux-caption-icon.png"))
+            start.save_png(os.path.join(harness.ARGS.shots, "linux-caption.png"))
 
     def test_maximise_request_keeps_560_by_380(self):
         self.frame.ask_to_maximise()

@@ -7,7 +7,6 @@ openbox (maximise refused, close with exit code 0, the heart as its icon)."""
 
 import os
 import re
-import subprocess
 import sys
 import time
 
@@ -201,15 +200,15 @@ class UnderOpenbox(screens.GameScreenTest):
     def test_the_window_shows_the_heart_at_every_size_it_gives(self):
         # The big icon is made from the picture, the small one comes from the
         # program's icon resource; the window manager gets both.
-        icons = harness.window_icons(self.game.window_id)
-        print("icon sizes given to the window manager: %s" % sorted(icons), flush=True)
-        self.assertIn((32, 32), icons)
-        self.assertIn((16, 16), icons)
-        for (width, height), pixels in icons.items():
-            self.assertEqual(width, height)
-            differing = harness.icon_differences(pixels, width, wine.ARGS.build_art)
-            self.assertEqual(differing[:5], [], "%d x %d icon: %d pixels are not the heart's "
-                             "(x, y, shown, rendered)" % (width, height, len(differing)))
+        sizes, wrong = harness.icons_that_are_not_the_heart(self.game.window_id, wine.ARGS.build_art)
+        print("icon sizes given to the window manager: %s" % sizes, flush=True)
+        self.assertIn((32, 32), sizes)
+        self.assertIn((16, 16), sizes)
+        self.assertEqual(wrong, [])
+        start = harness.wait_for_heart_in_caption(self.game.window_id)
+        if wine.ARGS.shots:
+            start.save_png(os.path.join(wine.ARGS.shots, "windows-caption.png"))
+
 
 if __name__ == "__main__":
     wine.main()
