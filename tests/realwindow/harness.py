@@ -1270,7 +1270,19 @@ class ScreenReader:
             conf.write("pcm.!default { type null }\n")
         runtime = os.path.join(self.home, "runtime")
         os.makedirs(runtime, mode=0o700)
+        # Orca will not start while any other Orca of the same user runs
+        # anywhere on the machine (it asks `pgrep -u UID -x orca`): the
+        # user's own screen reader, or another test run's. This one, on a
+        # display and buses of its own, shares no session with them, so
+        # that one question finds none; pgrep answers every other as usual.
+        tools = os.path.join(self.home, "bin")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "pgrep"), "w") as shim:
+            shim.write('#!/bin/sh\ncase "$*" in\n    "-u "*" -x orca") exit 1 ;;\nesac\n'
+                       'exec /usr/bin/pgrep "$@"\n')
+        os.chmod(os.path.join(tools, "pgrep"), 0o755)
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=config,
+                   PATH=tools + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
                    XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
                    XDG_RUNTIME_DIR=runtime,
