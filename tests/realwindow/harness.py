@@ -1398,6 +1398,41 @@ class ScreenReader:
 ARGS = None
 
 
+def test_runner():
+    """unittest's runner, but a failure's report is written as the failure
+    happens: should CTest's timeout end the script while it cleans up, the
+    reason is out already."""
+    import unittest
+
+    class Result(unittest.TextTestResult):
+        def _report(self, flavour, test, err):
+            self.stream.writeln()
+            self.stream.writeln(self.separator1)
+            self.stream.writeln("%s: %s" % (flavour, self.getDescription(test)))
+            self.stream.writeln(self.separator2)
+            self.stream.writeln(self._exc_info_to_string(err, test))
+            self.stream.flush()
+
+        def addFailure(self, test, err):
+            super().addFailure(test, err)
+            self._report("FAIL", test, err)
+
+        def addError(self, test, err):
+            super().addError(test, err)
+            self._report("ERROR", test, err)
+
+        def addSubTest(self, test, subtest, err):
+            super().addSubTest(test, subtest, err)
+            if err is not None:
+                self._report("FAIL" if issubclass(err[0], test.failureException) else "ERROR",
+                             subtest, err)
+
+        def printErrors(self):
+            pass  # written above, as they happened
+
+    return unittest.TextTestRunner(resultclass=Result, verbosity=2)
+
+
 def main(screen="1024x768x24"):
     """Runs the unittest cases of the calling script on a display of its own,
     of the size screen (Xvfb's WIDTHxHEIGHTxDEPTH)."""
@@ -1412,7 +1447,7 @@ def main(screen="1024x768x24"):
         display.start()
         print("display %s" % display.name, flush=True)
         program = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False,
-                                verbosity=2)
+                                testRunner=test_runner())
         ok = program.result.wasSuccessful()
     finally:
         display.stop()

@@ -293,7 +293,8 @@ def main(screen="1024x768x24"):
         display.start()
         WINE.start()
         print("display %s, Wine prefix %s" % (display.name, WINE.prefix), flush=True)
-        program = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+        program = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False,
+                                testRunner=harness.test_runner())
         ok = program.result.wasSuccessful()
     finally:
         WINE.stop()
