@@ -30,7 +30,7 @@ def main():
         display.start()
         manager.start()
         prefix.start()
-        code, out, err = prefix.run(program, options, timeout=540)
+        code, out, err = prefix.run(program, options, timeout=1000)
     finally:
         prefix.stop()
         manager.stop()

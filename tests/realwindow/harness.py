@@ -7,9 +7,19 @@ from the accessibility tree and from screenshots.
 
 Run a script on its own with
     /usr/bin/python3 tests/realwindow/test_playthrough.py \
-        --program build/Project1 --files files [--shots DIR] [unittest names]
+        --program build/Project1 --files files [--build-art build/art] [--shots DIR] \
+        [unittest names]
 It needs Debian's xvfb, xdotool, x11-utils, imagemagick, dbus, at-spi2-core
 and python3-pyatspi; test_window_manager.py also needs openbox.
+
+Nothing here waits for a fixed time: on a loaded machine no time is long
+enough.  Before it acts, a test waits for a sign that the program is ready
+(the window active, the box holding the keyboard); after an action it waits
+for the action's effect; and where an input must do nothing, it waits for the
+game to answer a later request, which it can only answer once it has dealt
+with that input (Game.settle).  A wait's timeout is only the bound after
+which the test fails; the environment variable WENDERLOW_TEST_TIMEOUT_SCALE
+(a number, 1 unless set) multiplies every one of them for a slower machine.
 """
 
 import argparse
@@ -42,13 +52,16 @@ def parse_args(argv=None):
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True, help="path of the Project1 program")
     parser.add_argument("--files", required=True, help="folder to offer the game as files/")
-    parser.add_argument("--art", default=None,
-                        help="the build's art folder, holding the icon's renderings")
     parser.add_argument("--shots", default=None,
                         help="folder where screenshots worth a look are saved")
+    parser.add_argument("--build-art", default=None,
+                        help="the build tree's art folder, holding the embedded pictures and the "
+                        "icon's renderings as PNG")
     args, rest = parser.parse_known_args(argv)
     args.program = os.path.abspath(args.program)
     args.files = os.path.abspath(args.files)
+    if args.build_art:
+        args.build_art = os.path.abspath(args.build_art)
     if not os.access(args.program, os.X_OK):
         parser.error("not a program: %s" % args.program)
     if not os.path.isdir(args.files):
@@ -71,8 +84,21 @@ def run_inside_own_session_bus():
                ["dbus-run-session", "--", sys.executable, script] + sys.argv[1:], env)
 
 
-def wait_for(what, probe, timeout=20.0, interval=0.05):
-    """Polls probe() until it returns something true, and returns that."""
+# The bound of a wait, in seconds of an unloaded machine, and the factor a
+# slower one may ask for.
+TIMEOUT = 60.0
+TIMEOUT_SCALE = float(os.environ.get("WENDERLOW_TEST_TIMEOUT_SCALE") or 1)
+
+
+def bound(seconds):
+    """A timeout of seconds, as long as this run allows it."""
+    return seconds * TIMEOUT_SCALE
+
+
+def wait_for(what, probe, timeout=TIMEOUT, interval=0.05):
+    """Polls probe() until it returns something true, and returns that; fails
+    once timeout seconds (times the run's scale) have passed without it."""
+    timeout = bound(timeout)
     deadline = time.monotonic() + timeout
     last = None
     while True:
@@ -184,7 +210,7 @@ class Display:
             with os.fdopen(ready) as pipe:
                 # Nothing comes when the server gave up; an end of file when it ended.
                 answer = ""
-                if select.select([pipe], [], [], 20)[0]:
+                if select.select([pipe], [], [], bound(TIMEOUT))[0]:
                     answer = pipe.readline().strip()
             if answer == str(number):
                 self.xvfb, self.name = process, ":%d" % number
@@ -216,7 +242,7 @@ class Display:
                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
             return owner[-2:] == ["uint32", str(self.bus_launcher.pid)]
 
-        wait_for("the accessibility bus", bus_answers, timeout=20)
+        wait_for("the accessibility bus", bus_answers)
 
     def stop(self):
         _stop(self.bus_launcher)
@@ -232,7 +258,7 @@ class WindowManager:
         self.process = None
         self.log_dir = tempfile.mkdtemp(prefix="wenderlow-wm-")
 
-    def start(self, timeout=20):
+    def start(self, timeout=TIMEOUT):
         # A config folder of our own: nothing in the user's home reaches it.
         env = dict(os.environ, XDG_CONFIG_HOME=self.log_dir, HOME=self.log_dir)
         # An openbox that ran here before leaves the root naming its check
@@ -252,16 +278,21 @@ class WindowManager:
         # fontconfig rescan takes.  Ready means: a window mapped now gets a
         # frame.
         # A probe mapped in the moment before openbox took the screen over
-        # is never framed, so each probe gets a short while, then the next.
+        # is never framed, so each probe gets a while, then the next; each
+        # a while twice as long as the one before, so that an openbox slowed
+        # down by a loaded machine still frames one in time.
+        patience = [1.0]
+
         def framed():
             with _ProbeWindow() as probe:
                 try:
                     return wait_for("a frame", lambda: self._managing() and (
                         frame_extents(probe.window_id) is not None
-                        and window_geometry(probe.window_id)[4]), timeout=2)
+                        and window_geometry(probe.window_id)[4]), timeout=patience[0])
                 except HarnessError as error:
                     if "openbox ended" in str(error):
                         raise
+                    patience[0] *= 2
                     return False
         wait_for("openbox to frame a new window (it may be rescanning a stale system "
                  "font cache: sudo fc-cache --system-only)", framed, timeout)
@@ -398,9 +429,142 @@ def ask_to_close(window_id):
     _XClientMessage().send(window_id, "WM_PROTOCOLS", "WM_DELETE_WINDOW", 0, to_window=True)
 
 
+class _XRoundTrip:
+    """The X requests that no command-line tool makes, through libX11: a ping
+    that a window's program must answer, and the input focus."""
+
+    _CLIENT_MESSAGE = 33
+    # StructureNotifyMask | SubstructureNotifyMask: a program answers a ping
+    # by sending it to the root window for those who select either (Qt sends
+    # it for StructureNotify, Wine for SubstructureNotify).
+    _ANSWER_MASKS = (1 << 17) | (1 << 19)
+    _instance = None
+
+    @classmethod
+    def get(cls):
+        if cls._instance is None:
+            cls._instance = cls()
+        return cls._instance
+
+    def __init__(self):
+        import ctypes
+        import ctypes.util
+        import itertools
+        self.c = ctypes
+        x = self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_int)]
+        # Xlib's own handler ends the process on any X error, such as a ping
+        # to a window that has just gone: here the error is left unanswered,
+        # and the wait for the answer says so.
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self._handler = handler_type(lambda display, error: 0)
+        x.XSetErrorHandler.argtypes = [handler_type]
+        x.XSetErrorHandler(self._handler)
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("type", ctypes.c_int), ("message", ClientMessage),
+                        ("pad", ctypes.c_long * 24)]
+
+        self.Event = Event
+        self._tokens = itertools.count(os.getpid() % 10000 * 100000 + 1)
+
+    def _open(self):
+        display = self.x.XOpenDisplay(os.environ["DISPLAY"].encode())
+        if not display:
+            raise HarnessError("cannot open display %s" % os.environ["DISPLAY"])
+        return display
+
+    def ping(self, window_id, still_there=lambda: None, timeout=TIMEOUT):
+        """Sends the window's program a _NET_WM_PING, as a window manager
+        does, and waits for its answer. The program answers it when it reads
+        it from its X connection, after every X event that came before it.
+        still_there() is called while waiting; it raises when the program has
+        ended."""
+        display = self._open()
+        try:
+            atom = lambda name: self.x.XInternAtom(display, name.encode(), 0)  # noqa: E731
+            protocols, ping = atom("WM_PROTOCOLS"), atom("_NET_WM_PING")
+            root = self.x.XDefaultRootWindow(display)
+            # Listening before asking: the request that selects comes first.
+            self.x.XSelectInput(display, root, self._ANSWER_MASKS)
+            token = next(self._tokens) & 0x7FFFFFFF
+            event = self.Event()
+            message = event.message
+            message.type = self._CLIENT_MESSAGE
+            message.send_event = 1
+            message.display = display
+            message.window = window_id
+            message.message_type = protocols
+            message.format = 32
+            message.l[0], message.l[1], message.l[2] = ping, token, window_id
+            # No mask: the event goes to the client that made the window.
+            self.x.XSendEvent(display, window_id, 0, 0, self.c.byref(event))
+            self.x.XFlush(display)
+            answer = self.Event()
+            deadline = time.monotonic() + bound(timeout)
+            while True:
+                while self.x.XPending(display):
+                    self.x.XNextEvent(display, self.c.byref(answer))
+                    got = answer.message
+                    if (answer.type == self._CLIENT_MESSAGE and got.message_type == protocols
+                            and got.l[0] == ping and got.l[1] & 0x7FFFFFFF == token):
+                        return
+                still_there()
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise HarnessError("window 0x%x did not answer a ping within %.0f s"
+                                       % (window_id, bound(timeout)))
+                select.select([self.x.XConnectionNumber(display)], [], [], min(left, 0.5))
+        finally:
+            self.x.XCloseDisplay(display)
+
+    def input_focus(self):
+        """The window that has the X server's keyboard focus (0 for none,
+        1 for the pointer's root)."""
+        display = self._open()
+        try:
+            window, revert = self.c.c_ulong(), self.c.c_int()
+            self.x.XGetInputFocus(display, self.c.byref(window), self.c.byref(revert))
+            return window.value
+        finally:
+            self.x.XCloseDisplay(display)
+
+
+def ping(window_id, still_there=lambda: None, timeout=TIMEOUT):
+    """Waits until the program of an X window has answered a ping: until it
+    has read every X event sent to it before (_XRoundTrip.ping)."""
+    _XRoundTrip.get().ping(window_id, still_there, timeout)
+
+
+def input_focus():
+    """The X window that has the keyboard focus."""
+    return _XRoundTrip.get().input_focus()
+
+
 def x_tool(*args, check=True):
     """Runs an X client (xdotool, xwininfo, ...) and returns its output."""
-    done = subprocess.run(list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    done = subprocess.run(list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=bound(TIMEOUT))
     if check and done.returncode != 0:
         raise HarnessError("%s failed: %s" % (" ".join(args), done.stderr.decode(errors="replace")))
     return done.stdout.decode(errors="replace")
@@ -620,7 +784,7 @@ class Game:
 
     # -- start and stop
 
-    def start(self, timeout=30, accessible=True):
+    def start(self, timeout=TIMEOUT, accessible=True):
         """Starts the game and waits for its window; with accessible, also
         for the program on the accessibility bus and its window active (a
         game that plays without screen-reader support has neither)."""
@@ -637,9 +801,17 @@ class Game:
         with open(self.log_path, "w") as log:
             self.process = _spawn([self.program] + self.args, cwd=self.cwd or self.folder, env=env,
                                   stdout=log, stderr=subprocess.STDOUT)
+        started = time.monotonic()
         self.window_id = wait_for("the Wenderlow window", self._main_window_id, timeout)
+        # How long the window took to show, for the tests of start-up.
+        self.shown_after = time.monotonic() - started
         if not accessible:
+            # Without the tree to say that the window is active: the X
+            # server's focus on it, and the game's answer to a ping after it.
             self.focus_window()
+            wait_for("the keyboard focus on the window", lambda: input_focus() == self.window_id,
+                     timeout)
+            self.settle()
             return self
         self.app = wait_for("the program on the accessibility bus", self._find_app, timeout)
         # A window manager would hand the new window the keyboard; with none,
@@ -756,28 +928,55 @@ class Game:
         shot = self.snapshot()
         return shot, _label_texts(shot)
 
-    def wait_for_change(self, before, what="the window to change", timeout=20):
+    def wait_for_change(self, before, what="the window to change", timeout=TIMEOUT):
         return wait_for(what, lambda: self._changed(before), timeout)
 
     def _changed(self, before):
         now = self.snapshot()
         return now if now.visible_state() != before.visible_state() else None
 
-    def stays_unchanged(self, before, seconds=1.5):
-        """Watches the tree for a while; returns the first differing snapshot,
-        or None when nothing changed.
+    def stays_unchanged(self, before):
+        """Whether the inputs sent so far left the tree as it was in before:
+        once the game has dealt with all of them (settle), the snapshot that
+        differs, or None when nothing changed.
 
-        Proving that an input did nothing has no event to wait for, so this
-        one check watches for a short, fixed while."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            changed = self._changed(before)
-            if changed is not None:
-                return changed
-            time.sleep(0.05)
-        return None
+        Proving that an input did nothing has no event of its own to wait
+        for; the game's answers to the requests of settle(), which it gives
+        only after that input, are the event."""
+        self.settle()
+        return self._changed(before)
 
-    def wait_until(self, what, condition, timeout=20):
+    def settle(self):
+        """Waits until the game has dealt with everything sent to it so far:
+        every input the X server has taken, what its handlers queued in turn,
+        and the drawing and window changes it asked the X server for.
+
+        The game's own answers, in the order it has to give them, show it:
+        - it answers a ping (_NET_WM_PING) when Qt reads it from the X
+          connection, after every X event before it: each key, click, resize
+          or focus change xdotool or a window manager made (xdotool waits for
+          the server to take its input before it ends);
+        - Qt then hands those events to the widgets before it takes the next
+          call on its accessibility objects, which it takes from its queue of
+          posted events: so the second of two calls comes back once the
+          handlers have run, and what they posted (a deferred resize, the
+          repaint, posted at low priority, a queued layout step), too;
+        - a second ping comes back once the X server has carried out what
+          the game asked of it meanwhile (drawing, a window mapped or
+          resized): the answer leaves on the same connection, after them.
+        A game without screen-reader support answers no calls: for it the
+        pings alone show that its X events have been handled."""
+        self.assert_running()
+        ping(self.window_id, self.assert_running)
+        if self.app is None:
+            return
+        for _ in range(2):
+            wait_for("the game to answer a call on its window's accessible object",
+                     lambda: self._window().queryComponent().getExtents(atspi().DESKTOP_COORDS)
+                     is not None)
+        ping(self.window_id, self.assert_running)
+
+    def wait_until(self, what, condition, timeout=TIMEOUT):
         """Polls the tree until condition(snapshot) holds; returns the snapshot."""
         def probe():
             shot = self.snapshot()
@@ -801,7 +1000,17 @@ class Game:
                     action = child.queryAction()
                     for number in range(action.nActions):
                         if action.getName(number).lower() == "press":
-                            return action.doAction(number)
+                            taken = action.doAction(number)
+                            if role == "push button":
+                                # Qt presses a button's action as an animated
+                                # click: the button is down when the call
+                                # returns and clicked when a timer ends,
+                                # 100 ms on, as it comes up again.
+                                def up():
+                                    self.app.clearCache()
+                                    return not child.getState().contains(atspi().STATE_PRESSED)
+                                wait_for("%s %r to come up from its press action" % (role, name), up)
+                            return taken
                     raise HarnessError("%s %r has no press action" % (role, name))
                 stack.append(child)
         raise HarnessError("no %s %r in the window" % (role, name))
@@ -810,7 +1019,8 @@ class Game:
 
     def error_box(self):
         """The program's open error box (its title, texts and buttons with
-        their boxes in screen coordinates), or None."""
+        their boxes in screen coordinates, the button with the keyboard, and
+        the box's own place as the program knows it), or None."""
         self.app.clearCache()
         pyatspi = atspi()
         for index in range(self.app.childCount):
@@ -819,7 +1029,7 @@ class Game:
                 continue
             if not window.getState().contains(pyatspi.STATE_SHOWING):
                 continue
-            texts, buttons, roles = [], [], set()
+            texts, buttons, roles, focused = [], [], set(), None
             stack = [window]
             while stack:
                 node = stack.pop()
@@ -834,9 +1044,37 @@ class Game:
                     elif role == "push button":
                         box = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                         buttons.append((child.name, (box.x, box.y, box.width, box.height)))
+                        if child.getState().contains(pyatspi.STATE_FOCUSED):
+                            focused = child.name
                     stack.append(child)
-            return ErrorBox(window.name, window.getRoleName(), texts, buttons)
+            place = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            return ErrorBox(window.name, window.getRoleName(), texts, buttons, focused,
+                            (place.x, place.y, place.width, place.height))
         return None
+
+    def error_box_in_place(self, box_window):
+        """The middle of the box's OK button in screen coordinates once the
+        box has come to rest, else None.  The box lays itself out again after
+        it shows (it fits the screen, shortening a long path), so a test reads
+        it, or clicks OK, once it has: the game has dealt with everything
+        (settle) and the box reads the same after a second settle, the
+        program's idea of its place is the X server's, and OK lies in it."""
+        def seen():
+            self.settle()
+            box = self.error_box()
+            if box is None:
+                return None
+            return box, window_geometry(box_window)
+        first, second = seen(), seen()
+        if first is None or second is None or repr(first) != repr(second):
+            return None
+        box, (x, y, width, height, viewable) = second
+        if not viewable or box.place != (x, y, width, height):
+            return None
+        (bx, by, bw, bh), = [place for name, place in box.buttons if name == "OK"]
+        if not (x <= bx and bx + bw <= x + width and y <= by and by + bh <= y + height):
+            return None
+        return bx + bw // 2, by + bh // 2
 
     def error_box_window_id(self, title="Project1"):
         for window_id in find_windows(title):
@@ -847,13 +1085,23 @@ class Game:
     def close_error_box(self, box, with_key):
         """Closes the error box with Return, or with a click on its OK button,
         and waits until it has gone."""
+        box_window = wait_for("the error box's X window", self.error_box_window_id)
         if with_key:
+            # A key goes to the window that has the keyboard: the box must
+            # hold it, its OK button focused, before Return is sent.
+            wait_for("the error box to hold the keyboard, OK focused",
+                     lambda: input_focus() == box_window and getattr(self.error_box(), "focused", None) == "OK")
             self.key("Return")
         else:
-            (x, y, width, height), = [place for name, place in box.buttons if name == "OK"]
-            self.click_screen(x + width // 2, y + height // 2)
+            x, y = wait_for("the error box's OK button to stand where the box is",
+                            lambda: self.error_box_in_place(box_window))
+            self.click_screen(x, y)
         wait_for("the error box to close", lambda: self.error_box() is None)
         wait_for("the error box's X window to go", lambda: self.error_box_window_id() is None)
+        # A window manager hands the keyboard back to the window the box was
+        # over; with none, nobody does, so the harness does it, as at start.
+        self.focus_window()
+        wait_for("the window to become active again", self._window_is_active)
 
     # -- input
 
@@ -891,22 +1139,26 @@ class Game:
 
     # -- the window itself
 
-    def settled_screenshot(self, quiet=0.15, timeout=15):
-        """A screenshot once painting has stopped.
+    def settled_screenshot(self, window_id=None, timeout=TIMEOUT):
+        """A screenshot of the main window (or of another X window) once the
+        game has drawn what it was asked to draw.
 
-        The tree can answer before Qt has painted the change, so the screen
-        counts only once it has stayed the same for a moment."""
-        last, since = self.screenshot(), time.monotonic()
-        deadline = since + timeout
+        The tree can answer before Qt has painted the change; settle() comes
+        back once the repaint asked for before it is on the screen.  Taken
+        after each of two settles in a row, the two must agree, or the next
+        pair is taken."""
+        window_id = window_id or self.window_id
+        deadline = time.monotonic() + bound(timeout)
+        self.settle()
+        last = screenshot_of(window_id)
         while True:
-            time.sleep(0.03)
-            now = self.screenshot()
-            if now.pixels != last.pixels:
-                last, since = now, time.monotonic()
-            elif time.monotonic() - since >= quiet:
+            self.settle()
+            now = screenshot_of(window_id)
+            if now.pixels == last.pixels:
                 return now
             if time.monotonic() > deadline:
-                raise HarnessError("the window kept repainting for %.0f s" % timeout)
+                raise HarnessError("the window kept repainting for %.0f s" % bound(timeout))
+            last = now
 
     def client_size(self):
         return window_geometry(self.window_id)[2:4]
@@ -920,16 +1172,17 @@ def screenshot_of(window_id):
     """An X window's pixels as an RGB picture."""
     return RgbPicture.from_ppm(subprocess.run(
         ["import", "-window", str(window_id), "-depth", "8", "ppm:-"],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True, timeout=60).stdout)
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True, timeout=bound(TIMEOUT)).stdout)
 
 
 class ErrorBox:
-    def __init__(self, title, role, texts, buttons):
+    def __init__(self, title, role, texts, buttons, focused=None, place=None):
         self.title, self.role, self.texts, self.buttons = title, role, texts, buttons
+        self.focused, self.place = focused, place
 
     def __repr__(self):
-        return "<ErrorBox %r %s texts=%r buttons=%r>" % (self.title, self.role, self.texts,
-                                                        self.buttons)
+        return "<ErrorBox %r %s texts=%r buttons=%r focused=%r at %r>" % (
+            self.title, self.role, self.texts, self.buttons, self.focused, self.place)
 
 
 def _label_texts(shot):
@@ -982,7 +1235,7 @@ class RgbPicture:
     def from_file(cls, path):
         return cls.from_ppm(subprocess.run(
             ["convert", path, "-depth", "8", "ppm:-"], stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE, check=True, timeout=60).stdout)
+            stderr=subprocess.PIPE, check=True, timeout=bound(TIMEOUT)).stdout)
 
     def crop(self, box):
         """The part (x, y, width, height) of the picture, cut at its edges."""
@@ -1001,7 +1254,7 @@ class RgbPicture:
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
         header = b"P6\n%d %d\n255\n" % (self.width, self.height)
         subprocess.run(["convert", "ppm:-", "png:" + path], input=header + self.pixels,
-                       check=True, timeout=60)
+                       check=True, timeout=bound(TIMEOUT))
 
 
 def red_pixels(picture):
@@ -1095,7 +1348,7 @@ class ScreenReader:
         self._partial = b""
         self._lock = None
 
-    def start(self, timeout=60):
+    def start(self, timeout=TIMEOUT):
         import threading
         import tty
         config = os.path.join(self.home, ".config")
@@ -1106,7 +1359,19 @@ class ScreenReader:
             conf.write("pcm.!default { type null }\n")
         runtime = os.path.join(self.home, "runtime")
         os.makedirs(runtime, mode=0o700)
+        # Orca will not start while any other Orca of the same user runs
+        # anywhere on the machine (it asks `pgrep -u UID -x orca`): the
+        # user's own screen reader, or another test run's. This one, on a
+        # display and buses of its own, shares no session with them, so
+        # that one question finds none; pgrep answers every other as usual.
+        tools = os.path.join(self.home, "bin")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "pgrep"), "w") as shim:
+            shim.write('#!/bin/sh\ncase "$*" in\n    "-u "*" -x orca") exit 1 ;;\nesac\n'
+                       'exec /usr/bin/pgrep "$@"\n')
+        os.chmod(os.path.join(tools, "pgrep"), 0o755)
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=config,
+                   PATH=tools + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
                    XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
                    XDG_RUNTIME_DIR=runtime,
@@ -1162,7 +1427,7 @@ class ScreenReader:
         return [text for text in (self._spoken(line) for line in self.lines()[since:])
                 if text is not None]
 
-    def wait_for_line(self, what, condition, timeout=20, since=0):
+    def wait_for_line(self, what, condition, timeout=TIMEOUT, since=0):
         def probe():
             if self.process.poll() is not None:
                 raise HarnessError("Orca ended (exit %s): %s" % (self.process.returncode,
@@ -1170,7 +1435,7 @@ class ScreenReader:
             return next((line for line in self.lines()[since:] if condition(line)), None)
         return wait_for(what, probe, timeout)
 
-    def wait_to_say(self, what, condition, since, timeout=20):
+    def wait_to_say(self, what, condition, since, timeout=TIMEOUT):
         """Waits until Orca has said something that condition accepts after
         the mark since; returns all it said since then."""
         def probe():
@@ -1222,6 +1487,41 @@ class ScreenReader:
 ARGS = None
 
 
+def test_runner():
+    """unittest's runner, but a failure's report is written as the failure
+    happens: should CTest's timeout end the script while it cleans up, the
+    reason is out already."""
+    import unittest
+
+    class Result(unittest.TextTestResult):
+        def _report(self, flavour, test, err):
+            self.stream.writeln()
+            self.stream.writeln(self.separator1)
+            self.stream.writeln("%s: %s" % (flavour, self.getDescription(test)))
+            self.stream.writeln(self.separator2)
+            self.stream.writeln(self._exc_info_to_string(err, test))
+            self.stream.flush()
+
+        def addFailure(self, test, err):
+            super().addFailure(test, err)
+            self._report("FAIL", test, err)
+
+        def addError(self, test, err):
+            super().addError(test, err)
+            self._report("ERROR", test, err)
+
+        def addSubTest(self, test, subtest, err):
+            super().addSubTest(test, subtest, err)
+            if err is not None:
+                self._report("FAIL" if issubclass(err[0], test.failureException) else "ERROR",
+                             subtest, err)
+
+        def printErrors(self):
+            pass  # written above, as they happened
+
+    return unittest.TextTestRunner(resultclass=Result, verbosity=2)
+
+
 def main(screen="1024x768x24"):
     """Runs the unittest cases of the calling script on a display of its own,
     of the size screen (Xvfb's WIDTHxHEIGHTxDEPTH)."""
@@ -1236,7 +1536,7 @@ def main(screen="1024x768x24"):
         display.start()
         print("display %s" % display.name, flush=True)
         program = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False,
-                                verbosity=2)
+                                testRunner=test_runner())
         ok = program.result.wasSuccessful()
     finally:
         display.stop()

@@ -85,7 +85,7 @@ class GameScreenTest(unittest.TestCase):
             return outcome["screen"], [], outcome.get("differing")
         return outcome["screen"], outcome["matching"], None
 
-    def focus_button(self, shot, top, timeout=20):
+    def focus_button(self, shot, top, timeout=harness.TIMEOUT):
         """Tabs until the button at top has the keyboard, as a player who looks
         at the focus frame would."""
         game = self.game
@@ -111,14 +111,19 @@ class GameScreenTest(unittest.TestCase):
         buttons (OK alone unless the path had to be shortened) and the
         critical icon.  Returns the box and its X window."""
         game = self.game
-        box = harness.wait_for("the error box %s" % where, game.error_box)
+        harness.wait_for("the error box %s" % where, game.error_box)
+        box_window = harness.wait_for("the error box's X window", game.error_box_window_id)
+        # The box fits itself to the screen once it shows, shortening the path
+        # where it must: it is read where and as it ends up.
+        harness.wait_for("the error box to settle in its place %s" % where,
+                         lambda: game.error_box_in_place(box_window))
+        box = game.error_box()
         self.assertEqual(box.title, BOX_TITLE, where)
         self.assertIn(box.role, ("alert", "dialog"), where)
         self.assertEqual(len(box.texts), 1, "%s %r" % (where, box))
         self.assertRegex(box.texts[0], "^(?:%s)$" % pattern, where)
         self.assertEqual([label for label, _ in box.buttons], list(buttons), where)
-        box_window = harness.wait_for("the error box's X window", game.error_box_window_id)
-        self.assertGreater(harness.red_pixels(harness.screenshot_of(box_window)), 40,
+        self.assertGreater(harness.red_pixels(game.settled_screenshot(box_window)), 40,
                            "%s the box shows the critical icon" % where)
         return box, box_window
 

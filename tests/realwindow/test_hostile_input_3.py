@@ -10,11 +10,11 @@ import shutil
 import socket
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from screens import BOX_TITLE, CHOICE_CAPTIONS, GameScreenTest, button_centre, cannot_open  # noqa: E402
+from screens import (ALL_BUTTONS_BOX, BOX_TITLE, CHOICE_CAPTIONS, TEXT_BOXES, GameScreenTest,  # noqa: E402
+                     button_centre, cannot_open)
 
 COM2_CENTRE = button_centre(104)
 SCREEN = (1024, 768)
@@ -137,12 +137,12 @@ class HostileInputRound3(GameScreenTest):
             self.assertTrue(0 <= bx and bx + bw <= SCREEN[0] and 0 <= by and by + bh <= SCREEN[1],
                             (name, label, bx, by, bw, bh))
         # What the screen shows: the box's frame and its OK button, lettered.
-        screen = harness.screenshot_of("root")
+        screen = game.settled_screenshot("root")
         if harness.ARGS.shots:
             screen.save_png(os.path.join(harness.ARGS.shots, "error-box-%s.png" % name))
         (ok,) = [place for label, place in box.buttons if label == "OK"]
         self.assertGreater(harness.dark_pixels(screen, ok), 10, "%s: OK is not drawn" % name)
-        self.assertGreater(harness.red_pixels(harness.screenshot_of(box_window)), 40,
+        self.assertGreater(harness.red_pixels(game.settled_screenshot(box_window)), 40,
                            "%s: the box's icon is not drawn" % name)
 
     def test_a_long_folder_name_and_long_paths_keep_the_box_on_the_screen(self):
@@ -190,15 +190,24 @@ class SilentBuses(GameScreenTest):
         game = self.game = harness.Game(harness.ARGS.program, files=harness.ARGS.files,
                                         env=dict(env, XDG_RUNTIME_DIR=runtime))
         self.addCleanup(game.stop)
-        started = time.monotonic()
         game.start(accessible=False)
-        return game, time.monotonic() - started
+        return game, game.shown_after
 
     def assert_a_press_works(self, game):
-        for x, y, what in ((100, 100, "the title click"), (*button_centre(32), "つぎへ")):
-            before = game.settled_screenshot()
+        # Without the tree, the screen is all there is to read: each press
+        # starts from a screen known to be drawn whole, the title and then the
+        # start picture under the texts, and must change it.
+        title = harness.RgbPicture.from_file(os.path.join(harness.ARGS.build_art, "title.png"))
+        start = harness.RgbPicture.from_file(os.path.join(harness.ARGS.build_art, "start.png"))
+        covered = TEXT_BOXES + [ALL_BUTTONS_BOX]
+        for x, y, what, shown, masks in ((100, 100, "the title click", title, []),
+                                         (*button_centre(32), "つぎへ", start, covered)):
+            def drawn():
+                shot = game.screenshot()
+                return shot if not harness.compare_outside(shot, shown, masks)[1] else None
+            before = harness.wait_for("the screen to be drawn before %s" % what, drawn)
             game.click(x, y)
-            harness.wait_for(what, lambda: game.screenshot().pixels != before.pixels, timeout=10)
+            harness.wait_for(what, lambda: game.screenshot().pixels != before.pixels)
 
     def assert_one_line(self, game, pattern):
         lines = game.log().splitlines()

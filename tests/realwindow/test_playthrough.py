@@ -116,6 +116,10 @@ class PlayThrough(GameScreenTest):
         # The game is over: nothing is left to press, and a click where the
         # first button was changes nothing.
         self.assertEqual(shot.buttons, [])
+        self.assert_a_click_after_the_end_does_nothing(shot)
+
+    def assert_a_click_after_the_end_does_nothing(self, shot):
+        game = self.game
         game.click(*expected.centre("Com1"))
         self.assertIsNone(game.stays_unchanged(shot), "a click after the end did something")
         self.assertEqual(self.wait_for_picture("end.png", shot)[1], ["end.png"])

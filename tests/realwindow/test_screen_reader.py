@@ -108,7 +108,7 @@ class ScreenReader(unittest.TestCase):
         # The window is a frame read by its caption, and the title holds the
         # focus, telling what it is and how to start.
         said = self.reader.wait_to_say("Orca to read the title",
-                                       lambda text: TITLE_NAME in text, mark, timeout=30)
+                                       lambda text: TITLE_NAME in text, mark)
         print("title: Orca said %r" % said, flush=True)
         self.assertIn("Wenderlow frame", " ".join(said))
         return game
@@ -257,11 +257,25 @@ class ScreenReader(unittest.TestCase):
         self.assertIn("alert", spoken)
         self.assertIn('Cannot open file "%s/files/poko' % folder, spoken)
         self.assertIn("No such file or directory", spoken)
+        closing = self.reader.mark()
         game.close_error_box(box, with_key=True)
-        # Back at the choice: Orca reads the focused button again, and no
-        # notification came from the failed press.
+        # Back at the choice: Orca reads the focused button again (after the
+        # key that closed the box: it read that button once already, before
+        # the press), and no notification came from the failed press.
         self.reader.wait_to_say("Orca to read the focus back",
-                                lambda text: "push button" in text and "OK" not in text, mark)
+                                lambda text: "push button" in text and "OK" not in text, closing)
+        # Orca speaks in the order the game tells it things: once it has read
+        # the focus a later Tab moves, it has said anything the failed press
+        # could have sent before.
+        focused = game.wait_until("the choice to have the keyboard again",
+                                  lambda s: s.focused_button is not None).focused_button
+        after_tab = self.reader.mark()
+        game.key("Tab")
+        moved = game.wait_until("Tab to move the focus",
+                                lambda s: s.focused_button is not None and s.focused_button.y != focused.y)
+        self.reader.wait_to_say("Orca to read the focus Tab moved",
+                                lambda text: moved.focused_button.name in text and "push button" in text,
+                                after_tab)
         self.assertEqual(notifications(self.reader.said(mark)), [])
 
 

@@ -51,7 +51,7 @@ class StartScreen(unittest.TestCase):
         for label in shot.labels:
             self.assertGreater(shot.index_of(title), shot.index_of(label), label)
         self.assertEqual(shot.buttons, [], "no button before the title click")
-        covered = game.screenshot()
+        covered = game.settled_screenshot()
 
         shot = self.click_title()
         self.assertFalse([f for f in shot.fillers if f.box == TITLE_BOX and f.showing],
@@ -67,7 +67,7 @@ class StartScreen(unittest.TestCase):
                          [b.caption for b in expected.BUTTONS[1:]])
         self.assertIsNone(shot.focused_button, "no button has the keyboard yet")
 
-        started = game.screenshot()
+        started = game.settled_screenshot()
         if harness.ARGS.shots:
             started.save_png(os.path.join(harness.ARGS.shots, "start-after-title-click.png"))
         # What the labels and the button show was hidden under the title.
@@ -91,13 +91,10 @@ class StartScreen(unittest.TestCase):
         game = self.game
         shot = self.click_title()
         game.click(470, 56, repeat=2)
-        shot = game.wait_for_change(shot, "the double click to press つぎへ")
-        # Let the second press land before counting on.
-        while True:
-            changed = game.stays_unchanged(shot)
-            if changed is None:
-                break
-            shot = changed
+        game.wait_for_change(shot, "the double click to press つぎへ")
+        # Both presses have landed once the game has dealt with every input.
+        game.settle()
+        shot = game.snapshot()
         # The choice opens at the fifth press: three more after two.
         singles = 0
         while game.texts()[1]["Message"] != "どうしようかな？":
@@ -124,9 +121,10 @@ class StartScreen(unittest.TestCase):
             # Without a window manager the request reaches the window at once;
             # the game has to answer it by keeping its size.
             harness.wait_for("the window to be 560 x 380 after asking for %s x %s" % (width, height),
-                             lambda: game.client_size() == harness.CLIENT_SIZE, timeout=10)
+                             lambda: game.client_size() == harness.CLIENT_SIZE)
             before = game.snapshot()
-            self.assertIsNone(game.stays_unchanged(before, 1.0))
+            # Nothing more comes of the request once the game has dealt with it.
+            self.assertIsNone(game.stays_unchanged(before))
             self.assertEqual(game.client_size(), harness.CLIENT_SIZE,
                              "size after asking for %s x %s" % (width, height))
             window = game._window().queryComponent().getExtents(harness.atspi().DESKTOP_COORDS)
@@ -209,7 +207,7 @@ class StartScreen(unittest.TestCase):
     def check_names_match_the_screen(self, shot, label_texts, captions):
         self.assertEqual(sorted(label.name for label in shot.labels), sorted(label_texts))
         self.assertEqual([button.name for button in shot.buttons], captions)
-        picture = self.game.screenshot()
+        picture = self.game.settled_screenshot()
         for control in shot.labels + shot.buttons:
             x, y, width, height = control.box
             self.assertTrue(0 <= x and 0 <= y and x + width <= 560 and y + height <= 380, control)

@@ -8,7 +8,6 @@ with exit status 0.  The same gestures on a window that may change its size
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -43,7 +42,16 @@ class Framed:
 
     def title_buttons(self):
         """(first, last) columns of each button right of the caption, read
-        from the screen along the middle of the title bar."""
+        from the screen along the middle of the title bar, once openbox has
+        drawn the three of an active window there (it draws the frame, and
+        draws it again as active, after it has taken the window)."""
+        def three():
+            found = self._title_buttons()
+            return found if len(found) == 3 else None
+        return harness.wait_for("openbox to draw iconify, maximise and close in the active title bar",
+                                three)
+
+    def _title_buttons(self):
         x, _, width, _ = self.client()
         caption_x, middle = self.caption_point()
         screen = harness.screenshot_of("root")
@@ -54,8 +62,6 @@ class Framed:
 
     def button_point(self, which):
         buttons = self.title_buttons()
-        if len(buttons) != 3:
-            raise harness.HarnessError("not iconify, maximise and close: %r" % buttons)
         first, last = buttons[{"maximise": 1, "close": 2}[which]]
         return (first + last) // 2, self.caption_point()[1]
 
@@ -63,7 +69,7 @@ class Framed:
         return harness.window_property(self.window_id, "_NET_WM_STATE")
 
     def wait_for_state(self, atom, present, what):
-        harness.wait_for(what, lambda: (atom in self.state()) == present, timeout=10)
+        harness.wait_for(what, lambda: (atom in self.state()) == present)
 
     # -- what a player does to the frame
 
@@ -109,8 +115,7 @@ class Framed:
         # with the size request before it.
         x, y, _, _ = self.client()
         harness.x_tool("xdotool", "windowmove", window, str(x + 7), str(y + 5))
-        harness.wait_for("openbox to move the window", lambda: self.client()[:2] != (x, y),
-                         timeout=10)
+        harness.wait_for("openbox to move the window", lambda: self.client()[:2] != (x, y))
 
     def shade_and_unshade(self):
         """Scrolls up and down on the caption, which openbox's stock
@@ -123,7 +128,7 @@ class Framed:
         harness.x_tool("xdotool", "mousemove", str(x), str(y), "click", "5")
         self.wait_for_state("_NET_WM_STATE_SHADED", False, "a scroll down to unshade it")
         harness.wait_for("the client window to show again",
-                         lambda: harness.window_geometry(self.window_id)[4], timeout=10)
+                         lambda: harness.window_geometry(self.window_id)[4])
 
 
 class WithOpenbox(unittest.TestCase):
@@ -154,12 +159,12 @@ class GameUnderOpenbox(WithOpenbox):
 
     def assert_still_560_by_380(self, after):
         game = self.game
-        # Nothing announces that a request was turned down, so the size is
-        # watched for a while: a window manager or Qt answering late shows up.
-        deadline = time.monotonic() + 1.5
-        while time.monotonic() < deadline:
-            self.assertEqual(game.client_size(), harness.CLIENT_SIZE, "client size " + after)
-            time.sleep(0.05)
+        # Nothing announces that a request was turned down.  The gesture
+        # helpers above return once openbox has dealt with it (a later
+        # request of theirs has been carried out); the game has answered
+        # whatever openbox did once it has settled.
+        game.settle()
+        self.assertEqual(game.client_size(), harness.CLIENT_SIZE, "client size " + after)
         extents = game._window().queryComponent().getExtents(harness.atspi().DESKTOP_COORDS)
         self.assertEqual((extents.width, extents.height), harness.CLIENT_SIZE, after)
         shot, texts = game.texts()
@@ -188,7 +193,7 @@ class GameUnderOpenbox(WithOpenbox):
         self.assertTrue(all(b - a > 5 for a, b in buttons), buttons)
 
     def test_caption_shows_the_heart_that_the_window_gives_the_window_manager(self):
-        sizes, wrong = harness.icons_that_are_not_the_heart(self.game.window_id, harness.ARGS.art)
+        sizes, wrong = harness.icons_that_are_not_the_heart(self.game.window_id, harness.ARGS.build_art)
         print("icon sizes given to the window manager: %s" % sizes, flush=True)
         self.assertIn((32, 32), sizes)
         self.assertEqual(wrong, [])
@@ -223,9 +228,10 @@ class GameUnderOpenbox(WithOpenbox):
         x, y = self.frame.button_point("close")
         game.click_screen(x, y)
         try:
-            code = game.process.wait(20)
+            code = game.process.wait(harness.bound(harness.TIMEOUT))
         except subprocess.TimeoutExpired:
-            self.fail("the program was still running 20 s after a click on the close button")
+            self.fail("the program was still running %.0f s after a click on the close button"
+                      % harness.bound(harness.TIMEOUT))
         self.assertEqual(code, 0, "exit status after the close button; output:\n%s" % game.log())
         self.assertEqual(harness.find_windows(harness.CAPTION), [])
 
@@ -250,8 +256,7 @@ class ResizableWindowUnderOpenbox(WithOpenbox):
 
     def assert_grew(self, after):
         harness.wait_for("the size to grow from %r %s" % (self.size, after),
-                         lambda: all(a > b for a, b in zip(self.frame.size(), self.size)),
-                         timeout=10)
+                         lambda: all(a > b for a, b in zip(self.frame.size(), self.size)))
 
     def test_maximise_request_maximises_it(self):
         self.frame.ask_to_maximise()

@@ -15,6 +15,10 @@
 //   do N               the default action of accessible child N
 //   click N            BM_CLICK, posted to child window N (creation order, from 0)
 //   window             the window's caption, client size, place and state
+//   sync               answers once the game's thread has dealt with every
+//                      message posted to it before (see below)
+//   paint              has the game paint whatever of its window is invalid,
+//                      and answers once it has
 //   maximize           asks the window to maximise (WM_SYSCOMMAND SC_MAXIMIZE)
 //   box                the game's message box, if one is up: title, text, buttons
 //   boxok              presses the message box's OK button
@@ -263,6 +267,7 @@ Json windowState()
         .flag("zoomed", IsZoomed(game) != 0)
         .flag("iconic", IsIconic(game) != 0)
         .flag("enabled", IsWindowEnabled(game) != 0)
+        .flag("foreground", GetForegroundWindow() == game)
         .number("style", static_cast<long long>(GetWindowLongPtrW(game, GWL_STYLE)))
         .flag("icon", big || classIcon)
         .flag("smallIcon", small != 0);
@@ -397,6 +402,23 @@ bool perform(const std::string& line)
         emit(out.object("tree", tree()));
     } else if (command == "window") {
         emit(out.object("window", windowState()));
+    } else if (command == "sync") {
+        // A call on the game's accessible object reaches its thread as a
+        // message posted to it (COM in a single-threaded apartment), so it
+        // is answered after every message posted there before it.
+        HRESULT status = S_OK;
+        IAccessible* acc = windowAccessible(status);
+        if (!acc) {
+            emit(out.text("error", L"AccessibleObjectFromWindow failed: 0x" + std::to_wstring(unsigned(status))));
+            return true;
+        }
+        long count = 0;
+        status = acc->get_accChildCount(&count);
+        acc->Release();
+        emit(out.number("hr", long(status)).number("children", count));
+    } else if (command == "paint") {
+        // Sends the game's thread its WM_PAINT and waits for it.
+        emit(out.flag("ok", RedrawWindow(game, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN) != 0));
     } else if (command == "box") {
         emit(out.object("box", messageBox()));
     } else if (command == "boxok") {

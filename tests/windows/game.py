@@ -29,7 +29,7 @@ class WineGame(harness.Game):
         self.probe = None
         self.output = None
 
-    def start(self, timeout=60):
+    def start(self, timeout=harness.TIMEOUT):
         self.folder = tempfile.mkdtemp(prefix=self.folder_prefix)
         if self.files is not None:
             self.put_files_back(self.files)
@@ -37,11 +37,44 @@ class WineGame(harness.Game):
         with open(self.output, "w") as log:
             self.process = wine.WINE.spawn(self.program, cwd=self.folder, stdout=log,
                                            stderr=subprocess.STDOUT)
+        return self.attach(timeout)
+
+    def attach(self, timeout=harness.TIMEOUT):
+        """Waits for the game's window, with the probe beside it, and gives it
+        the keyboard: a key goes where the X server sends it, and Wine hands
+        it to the window it counts as the foreground one, so both must be
+        the game's before a test types."""
         self.probe = wine.Probe(wine.WINE, wine.ARGS.probe).start()
-        self.probe.request("find", 30000, timeout=timeout)
+        self.probe.request("find", int(harness.bound(timeout) * 1000), timeout=timeout)
         self.window_id = harness.wait_for("the Wenderlow window", self._main_window_id, timeout)
         self.focus_window()
+        harness.wait_for("the game's window to hold the keyboard",
+                         lambda: harness.input_focus() == self.window_id and self.window()["foreground"],
+                         timeout)
         return self
+
+    def settle(self):
+        """Waits until the game has dealt with what it can be shown to have
+        dealt with: the X events sent to it, the messages posted to it, and
+        the painting they asked for.
+
+        - The ping comes back once the game's thread has read every X event
+          before it, and turned each input into a message in its queue.
+        - The probe's sync comes back once the thread has dealt with every
+          message posted to it before (wine.Probe.sync).
+        - The probe's paint has the thread paint what is invalid (a
+          WM_PAINT sent, not waited for), and a last ping comes back once the
+          thread has gone idle after it, which is when Wine puts what was
+          painted on the X window.
+        Windows hands a thread its posted messages before its input: an
+        input may still wait in the queue after all this, so a test that must
+        know an input dealt with sends a later one whose effect it waits
+        for."""
+        self.assert_running()
+        harness.ping(self.window_id, self.assert_running)
+        self.probe.sync()
+        self.probe.request("paint")
+        harness.ping(self.window_id, self.assert_running)
 
     def stop(self):
         if self.probe is not None:

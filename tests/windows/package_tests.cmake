@@ -5,10 +5,11 @@ set(_packages --exe-dir "${WENDERLOW_WINDOWS_BUILD_DIR}" --files "${CMAKE_SOURCE
               --build-art "${WENDERLOW_ART_DIR}" --version "${PROJECT_VERSION}"
               --tool "${CMAKE_SOURCE_DIR}/packaging/windows/package.py")
 
-# Each script runs in a Wine prefix of its own.
+# Each script runs in a Wine prefix of its own. The timeout only bounds a test
+# that hangs: an install and uninstall took 300 s with every core busy.
 function(windows_package_test name script)
     add_test(NAME ${name} COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/${script}" ${_packages} ${ARGN})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED windows_build LABELS windows TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED windows_build LABELS windows TIMEOUT 1200)
 endfunction()
 
 windows_package_test(windows_installer_lays_out_starts_and_uninstalls_cleanly test_installer.py

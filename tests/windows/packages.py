@@ -87,7 +87,7 @@ def japanese_locale():
     if not os.path.isdir(os.path.join(locales, "ja_JP.UTF-8")):
         os.makedirs(locales, exist_ok=True)
         subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(locales, "ja_JP.UTF-8")],
-                       check=True, timeout=120, stdout=subprocess.DEVNULL)
+                       check=True, timeout=harness.bound(120), stdout=subprocess.DEVNULL)
     return {"LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8", "LOCPATH": locales}
 
 
@@ -135,10 +135,10 @@ class PackageTest(unittest.TestCase):
                                   stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            return process.wait(timeout)
+            return process.wait(harness.bound(timeout))
         except subprocess.TimeoutExpired:
             harness._stop(process)
-            raise HarnessError("%s did not end within %d s" % (program, timeout)) from None
+            raise HarnessError("%s did not end within %d s" % (program, harness.bound(timeout))) from None
 
     def windows_environment(self, name):
         rc, out = self.run_windows("cmd", ["/c", "echo", "%" + name + "%"])
@@ -303,7 +303,7 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(rc, 0, out)
         return json.loads(out)["dialogs"]
 
-    def wait_for_dialog(self, what, condition, env=None, timeout=30):
+    def wait_for_dialog(self, what, condition, env=None, timeout=harness.TIMEOUT):
         return wait_for(what, lambda: next((d for d in self.dialogs(env) if condition(d)), None), timeout)
 
     def press(self, dialog, button_id):
@@ -324,7 +324,7 @@ class PackageTest(unittest.TestCase):
             except HarnessError:
                 return True
             return False
-        wait_for("the game's window to close", gone, 30)
+        wait_for("the game's window to close", gone)
 
     def play_to_a_heroine(self, game, files_folder):
         """The game, just started: it shows its title; the title click, four
@@ -350,7 +350,7 @@ class PackageTest(unittest.TestCase):
         heroines = [harness.RgbPicture.from_file(os.path.join(files_folder, name)) for name in HEROINES]
         self.wait_for_screen(game, "a heroine from %s" % files_folder, heroines, screens.masks(shot))
 
-    def wait_for_screen(self, game, what, pictures, masks, timeout=20):
+    def wait_for_screen(self, game, what, pictures, masks, timeout=harness.TIMEOUT):
         """Waits for the window to show one of the pictures outside the masked
         boxes, pixel for pixel."""
         seen = {}
@@ -384,12 +384,8 @@ class AttachedGame(WineGame):
         # hands over none.
         self.process = process
 
-    def start(self, timeout=60):
-        self.probe = wine.Probe(wine.WINE, wine.ARGS.probe).start()
-        self.probe.request("find", 30000, timeout=timeout)
-        self.window_id = wait_for("the Wenderlow window", self._main_window_id, timeout)
-        self.focus_window()
-        return self
+    def start(self, timeout=harness.TIMEOUT):
+        return self.attach(timeout)
 
     def assert_running(self):
         if self.process is not None:

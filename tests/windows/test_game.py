@@ -8,11 +8,11 @@ openbox (maximise refused, close with exit code 0, the heart as its icon)."""
 import os
 import re
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine  # noqa: E402  (puts tests/realwindow on the path)
 import harness  # noqa: E402
+from harness import expected  # noqa: E402
 import screens  # noqa: E402
 import test_playthrough  # noqa: E402
 from game import (ROLE_ALERT, ROLE_GRAPHIC, ROLE_PUSHBUTTON, ROLE_STATICTEXT, STATE_FOCUSED,  # noqa: E402
@@ -38,6 +38,23 @@ class WindowsPlayThrough(test_playthrough.PlayThrough):
         # Wine says nothing, and neither does the game.
         self.assertEqual(self.game.log(), "")
 
+    def assert_a_click_after_the_end_does_nothing(self, shot):
+        # Under Wine a click is a message that waits behind every posted one,
+        # so the game settling does not show it dealt with; the next input
+        # does. Alt+F4 comes after the click in the same queue and closes the
+        # window: the click has been dealt with by the time the game ends, and
+        # a press that reached the game would have announced what it did
+        # (every press does, "nothing new" included).
+        game = self.game
+        self.assertEqual(self.wait_for_picture("end.png", shot)[1], ["end.png"])
+        mark = game.probe.mark()
+        game.click(*expected.centre("Com1"))
+        game.key("alt+F4")
+        self.assertEqual(game.process.wait(harness.bound(harness.TIMEOUT)), 0, "Alt+F4 ends the game")
+        game.probe.request("hello")
+        self.assertEqual([e for e in game.probe.events_since(mark) if e["event"] == "liveregion"], [],
+                         "a click after the end did something")
+
 
 class StartScreen(screens.GameScreenTest):
 
@@ -51,10 +68,10 @@ class StartScreen(screens.GameScreenTest):
         window = game.window()
         self.assertEqual((window["caption"], window["width"], window["height"]), ("Wenderlow", 560, 380))
         self.assertEqual(game.client_size(), (560, 380))
-        # The title covers everything: the screen is title.png exactly.
-        screen = game.settled_screenshot()
-        self.assertEqual(harness.compare_outside(screen, harness.RgbPicture.from_file(
-            os.path.join(wine.ARGS.build_art, "title.png")), [], 0)[1], 0)
+        # The title covers everything: the screen comes to be title.png exactly.
+        title = harness.RgbPicture.from_file(os.path.join(wine.ARGS.build_art, "title.png"))
+        harness.wait_for("the screen to show title.png exactly",
+                         lambda: harness.compare_outside(game.screenshot(), title, [], 0)[1] == 0)
 
         tree = game.tree()
         children = tree["children"]
@@ -79,7 +96,8 @@ class StartScreen(screens.GameScreenTest):
         mark = game.probe.mark()
         for index in range(3):
             game.probe.request("click", index)
-        # A press would show its news; give it the time a press takes.
+        # The clicks are posted messages: once the game has settled it has
+        # dealt with them, and a press would have shown its news.
         self.assertIsNone(game.stays_unchanged(before), "a hidden button was pressed")
         self.assertEqual([e for e in game.probe.events_since(mark) if e["event"] == "liveregion"], [])
         self.assertFalse(any(w["focused"] for w in game.tree()["windows"]), "a hidden button took the focus")
@@ -109,19 +127,26 @@ class StartScreen(screens.GameScreenTest):
     def test_a_held_key_presses_once(self):
         game = self.game
         game.click(100, 100)
-        shot = game.wait_until("the first button", lambda s: s.buttons)
+        game.wait_until("the first button", lambda s: s.buttons)
         harness.x_tool("xset", "r", "on")
-        mark = game.probe.mark()
-        game.hold_key("Return", 2.0)
-        game.wait_for_change(shot, "the held key's press")
-        game.stays_unchanged(game.snapshot(), seconds=1.0)
-        presses = [e for e in game.probe.events_since(mark) if e["event"] == "liveregion"]
-        self.assertEqual(len(presses), 1, presses)
-        mark = game.probe.mark()
-        game.hold_key("space", 2.0)
-        time.sleep(1.0)
-        presses = [e for e in game.probe.events_since(mark) if e["event"] == "liveregion"]
-        self.assertEqual(len(presses), 1, presses)
+        # Each hold is followed by one plain press of the same key. Keys are
+        # handled in the order they came: once the screen shows the story line
+        # of that second press, every repeat of the hold has been handled, and
+        # the hold pressed once if the game announced two presses (a hold
+        # that pressed again would also have moved the story past that line).
+        click = 1
+        for key in ("Return", "space"):
+            mark = game.probe.mark()
+            game.hold_key(key, 2.0)
+            game.key(key)
+            click += 2
+            line = expected.STORY[expected.click(click).step].replace("\r\n", "\n")
+            harness.wait_for("the press after the held %s to show story step %d" % (key, expected.click(click).step),
+                             lambda: (game.texts()[1]["Message"] or "").replace("\r\n", "\n") == line)
+            # Every event raised so far is reported once the probe answers.
+            game.probe.request("hello")
+            presses = [e for e in game.probe.events_since(mark) if e["event"] == "liveregion"]
+            self.assertEqual(len(presses), 2, "the held %s and one press: %r" % (key, presses))
 
 
 class ErrorBox(screens.GameScreenTest):
@@ -150,14 +175,19 @@ class ErrorBox(screens.GameScreenTest):
         print("error box: %r" % box, flush=True)
         self.assertEqual(box["title"], "Wenderlow")
         self.assertEqual([b["text"] for b in box["buttons"]], ["OK"])
+        # Read again once the box's own loop runs, which is when the window
+        # behind it has been turned off.
+        game.settle()
+        box = game.message_box()
         self.assertTrue(box["icon"] and box["ownedByGame"], box)
         self.assertFalse(box["gameEnabled"], "the window takes no input while the box is up")
 
-        # Nothing reaches the game meanwhile, not even another program's press.
+        # Nothing reaches the game meanwhile, not even another program's press:
+        # both are posted messages, dealt with once the game has settled.
         mark = game.probe.mark()
         game.probe.request("click", 1)
         self.assertEqual(game.probe.request("do", 10)["hr"], 0)
-        time.sleep(1.0)
+        game.settle()
         self.assertEqual([e for e in game.probe.events_since(mark) if e["event"] == "liveregion"], [])
 
         game.put_files_back(wine.ARGS.files)
@@ -183,10 +213,19 @@ class UnderOpenbox(screens.GameScreenTest):
 
     def test_maximise_is_refused_and_close_ends_with_exit_code_0(self):
         game = self.game
+        # Asked from inside (a posted SC_MAXIMIZE), then of openbox. openbox
+        # answers messages in order: once the state the next one asks for
+        # shows, it has dealt with the maximise request; the game has then
+        # answered whatever openbox did, and the posted command, once it has
+        # settled.
         game.probe.request("maximize")
         harness.send_wm_message(game.window_id, "_NET_WM_STATE", 1, "_NET_WM_STATE_MAXIMIZED_VERT",
                                 "_NET_WM_STATE_MAXIMIZED_HORZ")
-        time.sleep(1.5)
+        harness.send_wm_message(game.window_id, "_NET_WM_STATE", 1, "_NET_WM_STATE_ABOVE", 0, 1, 0)
+        harness.wait_for("openbox to take the requests",
+                         lambda: "_NET_WM_STATE_ABOVE" in harness.window_property(game.window_id,
+                                                                                  "_NET_WM_STATE"))
+        game.settle()
         window = game.window()
         self.assertEqual((window["width"], window["height"], window["zoomed"]), (560, 380, False))
         self.assertEqual(game.client_size(), (560, 380))
@@ -194,7 +233,7 @@ class UnderOpenbox(screens.GameScreenTest):
         game.click(100, 100)
         game.wait_until("the first button", lambda s: s.buttons)
         harness.send_wm_message(game.window_id, "_NET_CLOSE_WINDOW", 0, 2)
-        self.assertEqual(game.process.wait(30), 0)
+        self.assertEqual(game.process.wait(harness.bound(harness.TIMEOUT)), 0)
 
 
     def test_the_window_shows_the_heart_at_every_size_it_gives(self):

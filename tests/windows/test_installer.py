@@ -50,7 +50,7 @@ class InstalledGame(PackageTest):
         self.assertEqual(program, folder + r"\uninstall.exe")
         self.assertEqual(self.run_detached(program, args.split()), 0)
         unix_folder = self.unix_path(folder)
-        wait_for("%s to go" % folder, lambda: not os.path.exists(unix_folder), 60)
+        wait_for("%s to go" % folder, lambda: not os.path.exists(unix_folder))
         self.wait_for_uninstaller_copy()
 
     def wait_for_uninstaller_copy(self):
@@ -59,7 +59,7 @@ class InstalledGame(PackageTest):
         working files in %TEMP% (nsXXXX.tmp) are gone."""
         temp = self.unix_path(self.windows_environment("TEMP"))
         wait_for("the uninstaller's copy to end",
-                 lambda: not [n for n in os.listdir(temp) if n.startswith("ns") and n.endswith(".tmp")], 60)
+                 lambda: not [n for n in os.listdir(temp) if n.startswith("ns") and n.endswith(".tmp")])
 
     def play_from_the_shortcut(self, folder):
         """Started from the Start menu, from a folder without files\\: the
@@ -294,7 +294,8 @@ class GameRunning(InstalledGame):
                 confirm = self.wait_for_dialog("the question whether to quit",
                                                lambda d: d["hwnd"] != page["hwnd"] and d["title"] == title)
                 self.press(confirm, 6)  # IDYES
-                self.assertEqual(setup.wait(30), 1, "NSIS's exit code for a cancelled install")
+                self.assertEqual(setup.wait(packages.harness.bound(packages.harness.TIMEOUT)), 1,
+                                 "NSIS's exit code for a cancelled install")
                 self.assert_nothing_left(before, self.prefix_state(), "the cancelled install")
                 self.start_game()
 

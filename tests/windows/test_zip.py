@@ -42,7 +42,7 @@ class UnpackedZip(PackageTest):
         self.play_to_a_heroine(game, os.path.join(folder, "files"))
         self.close_game(game)
         # It ends as a closed window ends it, and says nothing.
-        self.assertEqual(process.wait(timeout=30), 0)
+        self.assertEqual(process.wait(timeout=packages.harness.bound(packages.harness.TIMEOUT)), 0)
         output.seek(0)
         self.assertEqual(output.read(), b"")
 

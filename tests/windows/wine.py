@@ -32,7 +32,7 @@ import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
 import harness  # noqa: E402
-from harness import HarnessError, wait_for  # noqa: E402,F401
+from harness import TIMEOUT, HarnessError, bound, wait_for  # noqa: E402,F401
 
 # The window class the game registers, which the probe looks the window up by.
 GAME_WINDOW_CLASS = "WenderlowGameWindow"
@@ -87,7 +87,7 @@ class Wine:
         # wineboot prints a few lines when it makes the prefix; they go to a log.
         with self._log("wineboot.log") as log:
             done = subprocess.run(["wineboot", "-i"], env=self.env(), stdout=log,
-                                  stderr=subprocess.STDOUT, timeout=timeout)
+                                  stderr=subprocess.STDOUT, timeout=bound(timeout))
         if done.returncode != 0:
             raise HarnessError("wineboot failed (exit %d): %s" % (done.returncode, self.log("wineboot.log")))
         settings = os.path.join(self.root, "settings.reg")
@@ -116,6 +116,7 @@ class Wine:
 
     def run(self, program, args=(), cwd=None, env=None, timeout=120, input=None):
         """Runs a program to its end; returns (exit code, stdout, stderr) as text."""
+        timeout = bound(timeout)
         process = self.spawn(program, args, cwd=cwd, env=env, stdin=subprocess.PIPE,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
@@ -128,7 +129,7 @@ class Wine:
     def stop(self):
         if self.server is not None:
             subprocess.run(["wineserver", "-k"], env=self.env(), stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=60)
+                           stderr=subprocess.DEVNULL, timeout=bound(TIMEOUT))
             harness._stop(self.server)
             self.server = None
         shutil.rmtree(self.root, ignore_errors=True)
@@ -149,7 +150,7 @@ class Probe:
         self._errors = []
         self._next = 0
 
-    def start(self, timeout=30):
+    def start(self, timeout=TIMEOUT):
         self.process = self.wine.spawn(self.program, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE)
         threading.Thread(target=self._read, daemon=True).start()
@@ -177,9 +178,10 @@ class Probe:
         for raw in self.process.stderr:
             self._errors.append(raw.decode("utf-8", "replace").rstrip())
 
-    def request(self, *words, timeout=20):
+    def request(self, *words, timeout=TIMEOUT):
         """Sends one command; returns the probe's answer to it (a dict). An
         answer with "error" raises HarnessError."""
+        timeout = bound(timeout)
         if self.process.poll() is not None:
             raise HarnessError("the probe ended (exit %s): %s" % (self.process.returncode, self._errors))
         self._next += 1
@@ -204,10 +206,29 @@ class Probe:
             return list(self.events[mark:])
 
     def mark(self):
+        """A place in the events: every event the game raised before it comes
+        before it, since the probe writes out the events it was told of
+        before it answers a later command."""
+        self.request("hello")
         with self._lock:
             return len(self.events)
 
-    def wait_for_event(self, what, condition, since, timeout=20):
+    def sync(self):
+        """Waits until the game's thread has dealt with every message posted
+        to it so far (a BM_CLICK, the press a default action posts), and the
+        probe has reported every event the game raised meanwhile.
+
+        The probe's "sync" calls the window's accessible object, and a call
+        from another process reaches the game as a message posted to its
+        thread, behind those before it (COM in a single-threaded apartment);
+        then "hello" comes back once the probe has written out the events
+        it was told of before it."""
+        status = self.request("sync")["hr"]
+        if status != 0:
+            raise HarnessError("the game did not answer the probe's call (0x%08x)" % (status & 0xFFFFFFFF))
+        self.request("hello")
+
+    def wait_for_event(self, what, condition, since, timeout=TIMEOUT):
         def probe():
             return next((e for e in self.events_since(since) if condition(e)), None)
         return wait_for(what, probe, timeout)
@@ -272,7 +293,8 @@ def main(screen="1024x768x24"):
         display.start()
         WINE.start()
         print("display %s, Wine prefix %s" % (display.name, WINE.prefix), flush=True)
-        program = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+        program = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False,
+                                testRunner=harness.test_runner())
         ok = program.result.wasSuccessful()
     finally:
         WINE.stop()
