@@ -7,6 +7,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+
+// The character at the start of UTF-8 text and how many bytes it takes; a
+// byte that does not begin a well-formed sequence is U+FFFD, one byte long.
+std::pair<char32_t, std::size_t> firstCharacter(std::string_view utf8);
+void appendUtf8(std::string& out, char32_t c);
 
 // Control characters, bidirectional formatting characters and the line and
 // paragraph separators become "<U+202E>", "<U+000A>" and so on, so that no

@@ -82,7 +82,8 @@ struct CheckedPicture
     // Byte ranges of the file, in order, that make the PNG stream to decode:
     // the signature, then every chunk the game uses (see checkPicture).
     std::vector<std::pair<std::size_t, std::size_t>> decoderRanges;
-    // The picture's "Description" text, cut to maxDescriptionCharacters.
+    // The picture's "Description" text as a listener hears it (see
+    // spokenDescription).
     std::string description;
 };
 
@@ -106,7 +107,9 @@ private:
     std::size_t m_left = 0;
 };
 
-// A description as a listener hears it: at most maxDescriptionCharacters
-// characters, the last of them "…" when it was cut; never cut inside a
-// character.
-std::string boundedDescription(std::string_view utf8);
+// A description (UTF-8) as a listener hears it: with no control characters,
+// bidirectional controls or byte-order mark, line breaks and tabs as spaces,
+// no spaces at either end, and at most maxDescriptionCharacters characters,
+// the last of them "…" when it was cut, never inside a character. A byte
+// that is not UTF-8 is U+FFFD.
+std::string spokenDescription(std::string_view utf8);
