@@ -217,6 +217,11 @@ std::string systemError(const std::string& systemWords, bool workingFolderGone)
     return reason;
 }
 
+std::string systemRefused(unsigned long code)
+{
+    return "The system refused it (error " + std::to_string(code) + "), without saying why.";
+}
+
 std::string notARegularFile(FileKind kind)
 {
     switch (kind) {

@@ -57,6 +57,8 @@ enum class FileKind { Folder, Fifo, Socket, CharacterDevice, BlockDevice, Other 
 std::string unknownExtension();
 // The system's own words for error, as the system gave them.
 std::string systemError(const std::string& systemWords, bool workingFolderGone);
+// An error for which the system has no words: its number.
+std::string systemRefused(unsigned long code);
 std::string notARegularFile(FileKind kind);
 std::string tooLarge(std::int64_t bytes);
 std::string grewWhileRead();

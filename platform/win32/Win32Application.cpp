@@ -45,10 +45,22 @@ int Application::run()
 
 std::string programTitle()
 {
-    // The file actually running, whatever it was started as.
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name(path, length);
+    // The file actually running, whatever it was started as, at any length:
+    // a path that does not fit is cut short and its length is the buffer's.
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, name.data(), DWORD(name.size()));
+        if (length < name.size()) {
+            name.resize(length);
+            break;
+        }
+        // No path is longer than the system's longest, 32767 characters.
+        if (name.size() > 32768) {
+            name.clear();
+            break;
+        }
+        name.resize(name.size() * 2);
+    }
     const std::size_t slash = name.find_last_of(L"\\/");
     if (slash != std::wstring::npos)
         name.erase(0, slash + 1);

@@ -11,6 +11,10 @@
 std::wstring toWide(const std::string& utf8);
 std::string toUtf8(const std::wstring& wide);
 
+// A full path in the extended form ("\\?\C:\...", "\\?\UNC\server\..."),
+// which opens at any length; a path already in it, or not full, as it is.
+std::wstring extendedLengthPath(const std::wstring& full);
+
 // The fonts of the design. Tahoma draws the characters it has, where it is
 // installed; the font built into the program draws the rest (and everything
 // where Tahoma is missing, as on the Linux build). GDI does not fall back
