@@ -97,7 +97,8 @@ std::size_t escapeLength(std::string_view text)
     return 3 + digits + 1;
 }
 
-// The visible text cut into what it shows: single characters and whole escapes.
+} // namespace
+
 std::vector<std::string_view> shownPieces(std::string_view visible)
 {
     std::vector<std::string_view> pieces;
@@ -110,8 +111,6 @@ std::vector<std::string_view> shownPieces(std::string_view visible)
     }
     return pieces;
 }
-
-} // namespace
 
 std::string visibleText(std::string_view utf8)
 {
@@ -149,7 +148,7 @@ std::string shortenedInTheMiddle(std::string_view visiblePath, std::size_t keep)
     constexpr std::size_t fewOfTheStart = 8;
     std::size_t lastName = count;
     for (std::size_t i = count; i-- > 0;) {
-        if (pieces[i] == "/") {
+        if (pieces[i] == "/" || pieces[i] == "\\") {
             lastName = count - i;
             break;
         }
