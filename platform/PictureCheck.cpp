@@ -291,7 +291,7 @@ std::string pictureDataEndsEarly()
 // gigabytes from a file of a megabyte, and nothing in the game would look at
 // it. A picture whose description is compressed loads without it; the game's
 // own descriptions are stored uncompressed.
-CheckedPicture checkPicture(std::string_view bytes, const std::string& path)
+CheckedPicture checkPicture(std::string_view bytes, const std::string& path, DecoderMemory decoderMemory)
 {
     if (bytes.size() < signatureBytes || std::memcmp(bytes.data(), pngSignature, signatureBytes) != 0)
         refuse(path, "It is not a PNG picture: the file does not begin with the PNG signature.");
@@ -323,8 +323,15 @@ CheckedPicture checkPicture(std::string_view bytes, const std::string& path)
                 refuse(path, "The file is damaged: it does not begin with its header chunk (IHDR).");
             picture.width = bigEndian32(bytes, at + headerBytes);
             picture.height = bigEndian32(bytes, at + headerBytes + 4);
+            picture.header.width = picture.width;
+            picture.header.height = picture.height;
+            picture.header.bitDepth = static_cast<unsigned char>(bytes[at + headerBytes + 8]);
+            picture.header.colourType = static_cast<unsigned char>(bytes[at + headerBytes + 9]);
+            picture.header.interlaced = bytes[at + headerBytes + 12] != 0;
             header = true;
         }
+        if (type == "tRNS")
+            picture.header.transparency = true;
         const std::size_t whole = headerBytes + std::size_t(length) + crcBytes;
         if (critical || type == "tRNS")
             keep(at, whole);
@@ -342,7 +349,7 @@ CheckedPicture checkPicture(std::string_view bytes, const std::string& path)
     if (width > maxPictureSide || height > maxPictureSide)
         refuse(path, "The picture is " + number(width) + " × " + number(height) + " pixels, larger than "
                          + number(maxPictureSide) + " × " + number(maxPictureSide) + ".");
-    const std::int64_t needed = width * height * 4;
+    const std::int64_t needed = width * height * 4 + (decoderMemory ? decoderMemory(picture.header) : 0);
     if (needed > maxDecodedPictureBytes)
         refuse(path, "The picture is " + number(width) + " × " + number(height) + " pixels and needs "
                          + mebibytes(needed) + " MiB to decode, more than the "

@@ -119,17 +119,22 @@ std::string hresultText(HRESULT status)
 
 // Checks and decodes PNG bytes, or throws PictureError naming path. WIC is
 // handed only what the checks pass on (see checkPicture): it would accept
-// bad checksums and a missing end, and it has no bounds of its own.
-Picture decode(std::string_view bytes, const std::string& path)
+// bad checksums and a missing end, and it has no bounds of its own. Those
+// bytes take the file's place, so that the file's bytes are held once.
+Picture decode(std::vector<unsigned char> bytes, const std::string& path)
 {
-    const CheckedPicture checked = checkPicture(bytes, path);
-    std::vector<unsigned char> stream;
-    DecoderStream source(bytes, checked);
-    unsigned char chunk[65536];
-    for (std::size_t got; (got = source.read(chunk, sizeof chunk)) > 0;)
-        stream.insert(stream.end(), chunk, chunk + got);
+    const CheckedPicture checked =
+        checkPicture(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, &decoderMemory);
+    // The ranges are in the file's order and never overlap, so each moves
+    // down to where the ones before it end.
+    std::size_t kept = 0;
+    for (const auto& [from, length] : checked.decoderRanges) {
+        std::memmove(bytes.data() + kept, bytes.data() + from, length);
+        kept += length;
+    }
+    bytes.resize(kept);
     DecodedPicture decoded;
-    const HRESULT status = decodePng(stream.data(), stream.size(), decoded);
+    const HRESULT status = decodePng(bytes.data(), bytes.size(), decoded);
     if (status == E_OUTOFMEMORY)
         throw PictureError(path, pictureReason::notEnoughMemory());
     if (FAILED(status))
@@ -153,7 +158,8 @@ Picture embeddedPicture(const char* name)
                                                    : WENDERLOW_ICON_PICTURE;
     const ResourceBytes png = resourceBytes(id);
     try {
-        return decode(std::string_view(static_cast<const char*>(png.data), png.size), name);
+        const auto* begin = static_cast<const unsigned char*>(png.data);
+        return decode(std::vector<unsigned char>(begin, begin + png.size), name);
     } catch (const PictureError& error) {
         MessageBoxW(nullptr, toWide(std::string("The program is damaged: its picture ") + name
                                     + " cannot be shown. " + error.reason()).c_str(),
@@ -186,8 +192,7 @@ Picture loadPicture(const char* path)
     if (!hasPictureExtension(path))
         throw PictureError(shown, pictureReason::unknownExtension());
     try {
-        const std::vector<unsigned char> bytes = readRegularFile(extendedLengthPath(full), shown);
-        return decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), shown);
+        return decode(readRegularFile(extendedLengthPath(full), shown), shown);
     } catch (const std::bad_alloc&) {
         // Everything this load took is given back on the way out.
         throw PictureError(shown, pictureReason::notEnoughMemory());

@@ -26,6 +26,9 @@ struct BadFile
     const char* name;
     std::function<void(const std::filesystem::path&)> make;
     const char* reason;
+    // The reason where the decoder keeps the whole picture of its own, when
+    // that differs: its bytes count too.
+    const char* reasonWithTheDecodersCopy = nullptr;
 };
 
 void write(const std::filesystem::path& path, const std::string& bytes)
@@ -57,8 +60,13 @@ const BadFile badFiles[] = {
      "The file is damaged: it does not begin with its header chunk (IHDR)."},
     {"one pixel too wide", bytes(png::signature() + header(8193, 1) + chunk("IEND", "")),
      "The picture is 8193 × 1 pixels, larger than 8192 × 8192."},
+    // RGB at 8 bits: 4 bytes a pixel decoded, and 3 more in the decoder's copy.
     {"too much to decode", bytes(png::signature() + header(8000, 8000) + chunk("IEND", "")),
-     "The picture is 8000 × 8000 pixels and needs 244.1 MiB to decode, more than the 128 MiB allowed."},
+     "The picture is 8000 × 8000 pixels and needs 244.1 MiB to decode, more than the 128 MiB allowed.",
+     "The picture is 8000 × 8000 pixels and needs 427.2 MiB to decode, more than the 128 MiB allowed."},
+    {"within the bound, but not with the decoder's copy", bytes(png::signature() + header(4400, 4400) + chunk("IEND", "")),
+     "The file is damaged: its IEND chunk cannot be decoded (out of place).",
+     "The picture is 4400 × 4400 pixels and needs 129.2 MiB to decode, more than the 128 MiB allowed."},
     {"a byte over the file bound",
      [](const std::filesystem::path& path) {
          write(path, png::signature() + header(3, 2));
@@ -95,10 +103,13 @@ TEST_CASE("a bad file in a heroine's place gives its reason, and the retry plays
             const std::string& text = boxes[0].text;
             // The file's full path, in the platform's own spelling.
             const std::string begins = "Cannot open file \"";
-            const std::string ends = std::string("poko1.png\". ") + bad.reason;
+            const char* reason = driver::decoderKeepsTheWholePicture() && bad.reasonWithTheDecodersCopy
+                ? bad.reasonWithTheDecodersCopy
+                : bad.reason;
+            const std::string ends = std::string("poko1.png\". ") + reason;
             CHECK(text.compare(0, begins.size(), begins) == 0);
             CHECK(text.size() > begins.size() + ends.size());
-            CHECK(text.compare(text.size() - ends.size(), ends.size(), ends) == 0);
+            CHECK_MESSAGE(text.compare(text.size() - ends.size(), ends.size(), ends) == 0, text);
             CHECK((text.find("files/poko1.png") != std::string::npos
                    || text.find("files\\poko1.png") != std::string::npos));
             CHECK(game.snapshot() == before);

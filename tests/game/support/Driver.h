@@ -29,6 +29,11 @@ void pumpEvents();
 // way comes back marked as such.
 std::string platformAnnouncement(const Form& form);
 
+// Whether the platform's picture decoder keeps the whole picture in memory of
+// its own, as the file stores it, beside the decoded one (Win32's WIC), so
+// that the bound on decoding counts it; else it keeps a row or two (libpng).
+bool decoderKeepsTheWholePicture();
+
 // Opens the file as another program may: for reading, sharing it with no one,
 // until the returned handle goes. Where the platform has no such lock
 // (POSIX), nothing is opened and the result is empty.

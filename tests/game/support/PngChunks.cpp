@@ -1,5 +1,6 @@
 #include "support/PngChunks.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -40,6 +41,40 @@ std::string chunk(const std::string& type, const std::string& data)
 std::string header(std::uint32_t width, std::uint32_t height)
 {
     return chunk("IHDR", bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5));
+}
+
+std::string picture(std::uint32_t width, std::uint32_t height, int depth, int colourType, bool transparency)
+{
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const std::size_t rowBytes = 1 + (std::size_t(width) * std::size_t(channels * depth) + 7) / 8;
+    const std::string raw(rowBytes * height, '\0');
+    // A zlib stream of stored blocks, and the Adler-32 of what it holds.
+    std::string zlib("\x78\x01", 2);
+    for (std::size_t at = 0;;) {
+        const std::size_t length = std::min<std::size_t>(65535, raw.size() - at);
+        const bool last = at + length == raw.size();
+        zlib += char(last ? 1 : 0);
+        zlib += {char(length & 0xFF), char(length >> 8), char(~length & 0xFF), char((~length >> 8) & 0xFF)};
+        zlib += raw.substr(at, length);
+        at += length;
+        if (last)
+            break;
+    }
+    std::uint32_t a = 1, b = 0;
+    for (const unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    zlib += bigEndian((b << 16) | a);
+
+    std::string file = signature();
+    file += chunk("IHDR", bigEndian(width) + bigEndian(height)
+                              + std::string{char(depth), char(colourType), '\0', '\0', '\0'});
+    if (colourType == 3)
+        file += chunk("PLTE", std::string(3, '\0'));
+    if (transparency)
+        file += chunk("tRNS", std::string(colourType == 2 ? 6 : colourType == 3 ? 1 : 2, '\0'));
+    return file + chunk("IDAT", zlib) + chunk("IEND", "");
 }
 
 std::string withChunkAtTheEnd(const std::string& file, const std::string& extra)

@@ -176,3 +176,8 @@ std::shared_ptr<void> driver::holdWithoutSharing(const std::string& path)
         return {};
     return std::shared_ptr<void>(file, [](void* held) { CloseHandle(held); });
 }
+
+bool driver::decoderKeepsTheWholePicture()
+{
+    return true;
+}
