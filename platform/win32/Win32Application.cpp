@@ -29,9 +29,8 @@ int Application::run()
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // A key held down presses once: the keyboard's repeats of the keys
-        // that press buttons (bit 30: the key was already down) go nowhere.
-        if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
-            && (message.wParam == VK_RETURN || message.wParam == VK_SPACE) && (message.lParam & (1 << 30)))
+        // that press buttons go nowhere.
+        if (isHeldKeyRepeat(message))
             continue;
         // Tab and Shift+Tab among the buttons, Enter and Space on them.
         HWND window = gameWindowForDialogKeys();
@@ -41,6 +40,12 @@ int Application::run()
         DispatchMessageW(&message);
     }
     return int(message.wParam);
+}
+
+bool isHeldKeyRepeat(const MSG& message)
+{
+    return (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
+        && (message.wParam == VK_RETURN || message.wParam == VK_SPACE) && (message.lParam & (1 << 30));
 }
 
 std::string programTitle()

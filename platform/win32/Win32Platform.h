@@ -60,3 +60,8 @@ inline constexpr wchar_t gameWindowClass[] = L"WenderlowGameWindow";
 
 // The game window in the message loop's hands, for IsDialogMessage.
 HWND gameWindowForDialogKeys();
+
+// Whether the message is the keyboard's repeat of a held Return or Space
+// (bit 30: the key was already down). A key held down presses once, and
+// what it opened (the error box) does not take its repeats either.
+bool isHeldKeyRepeat(const MSG& message);

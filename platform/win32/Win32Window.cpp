@@ -1,6 +1,7 @@
 #include "Win32Window.h"
 
 #include "ResourceIds.h"
+#include "Win32ErrorBox.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -337,7 +338,7 @@ void Win32Window::showErrorBox(const std::string& title, const ErrorReport& repo
 {
     // Owned by the window, which it disables while it is up: no click or key
     // reaches the game until OK is pressed.
-    MessageBoxW(m_window, toWide(report.message).c_str(), toWide(title).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
+    showErrorDialog(m_window, toWide(title), report);
     keepFocusOnAVisibleButton();
 }
 
