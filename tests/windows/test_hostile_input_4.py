@@ -12,6 +12,7 @@ program stored under a long path, and a socket in a picture's place.
 --screen sets the size of the test's X screen (1024x768 by default); the
 cases that do not depend on it are best run on the default."""
 
+import contextlib
 import os
 import re
 import shutil
@@ -79,6 +80,19 @@ def focus_button(game, top):
     raise harness.HarnessError("Tab never reached the button at %d" % top)
 
 
+@contextlib.contextmanager
+def game_in(test, game, **subtest):
+    """A subtest of test with game started, stopped when the subtest ends,
+    however it ends: no window is left behind for the next one to find."""
+    with test.subTest(**subtest):
+        test.game = game
+        game.start()
+        try:
+            yield game
+        finally:
+            game.stop()
+
+
 def box_window(game):
     """The X window of the game's box: the one of the program's two X
     windows named by its title that is not the game's."""
@@ -97,10 +111,8 @@ class ErrorBoxFitsTheScreen(screens.GameScreenTest):
         width, height = screen_size()
         screen = (0, 0, width, height)
         for length in (30, 240, 247, 258):
-            with self.subTest(folder=length, window_manager=manager is not None):
-                game = self.game = WineGame(None, folder_prefix=folder_prefix(length))
-                self.addCleanup(game.stop)
-                game.start()
+            with game_in(self, WineGame(None, folder_prefix=folder_prefix(length)), folder=length,
+                         window_manager=manager is not None) as game:
                 folder = wine.Wine.windows_path(game.folder)
                 self.assertEqual(len(folder), length)
                 to_the_first_choice(game)
@@ -146,7 +158,6 @@ class ErrorBoxFitsTheScreen(screens.GameScreenTest):
 
                 game.key("Escape")
                 harness.wait_for("the box to close", lambda: game.message_box() is None)
-                game.stop()
 
     def assert_on_screen(self, game, box, screen, where):
         self.assertTrue(inside(box["place"], screen), "%s: box at %r" % (where, box["place"]))
@@ -184,10 +195,7 @@ class HeldKeys(screens.GameScreenTest):
     """Return or Space held on a button whose picture is missing: the box
     comes once, the keyboard's repeats never answer it, a fresh press does."""
 
-    def held_on_a_failing_button(self, key, code):
-        game = self.game = WineGame(None)
-        self.addCleanup(game.stop)
-        game.start()
+    def held_on_a_failing_button(self, game, key, code):
         to_the_first_choice(game)
         focus_button(game, BUTTON_TOPS[1])
         harness.x_tool("xset", "r", "on")
@@ -220,19 +228,15 @@ class HeldKeys(screens.GameScreenTest):
         shot = game.snapshot()
         self.assertEqual([b.name for b in shot.buttons], screens.CHOICE_CAPTIONS)
         self.assertEqual(shot.focused_button.y, BUTTON_TOPS[1])
-        game.stop()
 
     def test_held_keys(self):
         for manager in (False, True):
             for key, code in (("Return", VK_RETURN), ("space", VK_SPACE)):
-                with self.subTest(key=key, window_manager=manager):
+                with contextlib.ExitStack() as stack:
                     if manager:
-                        self.manager = harness.WindowManager().start()
-                    try:
-                        self.held_on_a_failing_button(key, code)
-                    finally:
-                        if manager:
-                            self.manager.stop()
+                        stack.callback(harness.WindowManager().start().stop)
+                    with game_in(self, WineGame(None), key=key, window_manager=manager) as game:
+                        self.held_on_a_failing_button(game, key, code)
 
 
 class TabOrder(screens.GameScreenTest):
@@ -282,10 +286,7 @@ class DescriptionsForScreenReaders(screens.GameScreenTest):
 
     def test_a_description_reaches_the_screen_reader_without_controls(self):
         for name, described, heard in self.CASES:
-            with self.subTest(chunk=name):
-                game = self.game = WineGame(wine.ARGS.files)
-                self.addCleanup(game.stop)
-                game.start()
+            with game_in(self, WineGame(wine.ARGS.files), chunk=name) as game:
                 for heroine in screens.HEROINES:
                     with open(os.path.join(game.folder, "files", heroine), "wb") as f:
                         f.write(pictures.with_chunk(os.path.join(wine.ARGS.files, heroine), described))
@@ -298,7 +299,6 @@ class DescriptionsForScreenReaders(screens.GameScreenTest):
                 self.assertEqual(pictures_controls(spoken["name"]), [])
                 picture = game.tree()["children"][0]
                 self.assertEqual((picture["name"], picture["description"]), (heard, heard))
-                game.stop()
 
 
 def pictures_controls(text):
@@ -341,11 +341,8 @@ class MemoryBound(screens.GameScreenTest):
     def test_pictures_at_the_bound(self):
         for depth, colour, interlaced, side, refused in self.CASES:
             name = "%d-bit RGBA %d x %d%s" % (depth, side, side, ", interlaced" if interlaced else "")
-            with self.subTest(picture=name):
-                data = pictures.one_colour(side, side, depth, colour, interlaced)
-                game = self.game = WineGame(wine.ARGS.files)
-                self.addCleanup(game.stop)
-                game.start()
+            data = pictures.one_colour(side, side, depth, colour, interlaced)
+            with game_in(self, WineGame(wine.ARGS.files), picture=name) as game:
                 for heroine in screens.HEROINES:
                     with open(os.path.join(game.folder, "files", heroine), "wb") as f:
                         f.write(data)
@@ -379,7 +376,6 @@ class MemoryBound(screens.GameScreenTest):
                     game.key("Return")
                     harness.wait_for("the box to close", lambda: game.message_box() is None)
                     self.assertEqual(game.snapshot().visible_state(), choice.visible_state())
-                game.stop()
 
 
 class PathsAndReasons(screens.GameScreenTest):
@@ -400,20 +396,16 @@ class PathsAndReasons(screens.GameScreenTest):
         root = tempfile.mkdtemp(prefix="wenderlow-install-")
         self.addCleanup(shutil.rmtree, root, True)
         for length, name, title in ((284, "Wenderlow.exe", "Wenderlow"), (300, "ポコ.game.exe", "ポコ")):
-            with self.subTest(folder=length, program=name):
-                folder = self.long_folder(tempfile.mkdtemp(dir=root), length)
-                program = os.path.join(folder, name)
-                shutil.copy(wine.ARGS.game, program)
-                game = self.game = WineGame(None)
-                game.program = program
-                self.addCleanup(game.stop)
-                game.start()
+            folder = self.long_folder(tempfile.mkdtemp(dir=root), length)
+            game = WineGame(None)
+            game.program = os.path.join(folder, name)
+            shutil.copy(wine.ARGS.game, game.program)
+            with game_in(self, game, folder=length, program=name):
                 to_the_first_choice(game)
                 focus_button(game, BUTTON_TOPS[1])
                 game.key("Return")
                 box = harness.wait_for("the error box", game.message_box)
                 self.assertEqual(box["title"], title)
-                game.stop()
 
     def test_pictures_past_max_path_load_and_their_path_reads_as_it_is(self):
         root = tempfile.mkdtemp(prefix="wenderlow-deep-")
@@ -423,10 +415,7 @@ class PathsAndReasons(screens.GameScreenTest):
         parent = self.long_folder(root, 250 - 9)
         below = os.path.relpath(parent, tempfile.gettempdir()) + os.sep
         for files in (wine.ARGS.files, None):
-            with self.subTest(pictures="there" if files else "missing"):
-                game = self.game = WineGame(files, folder_prefix=below)
-                self.addCleanup(game.stop)
-                game.start()
+            with game_in(self, WineGame(files, folder_prefix=below), pictures="there" if files else "missing") as game:
                 working = wine.Wine.windows_path(game.folder)
                 self.assertEqual(len(working + "\\files\\poko1.png"), 266)
                 choice = to_the_first_choice(game)
@@ -441,7 +430,6 @@ class PathsAndReasons(screens.GameScreenTest):
                     box = harness.wait_for("the error box", game.message_box)
                     self.assertRegex(box["text"], r'^Cannot open file "%s\\files\\poko[123]\.png"\. %s$'
                                      % (re.escape(working), re.escape(MISSING)))
-                game.stop()
 
     def test_a_socket_in_a_pictures_place_gives_a_sentence(self):
         game = self.game = WineGame(wine.ARGS.files)
