@@ -58,8 +58,8 @@ int decoderBitsPerPixel(const PictureHeader& header)
     case 6: // RGBA
         return 4 * depth;
     default:
-        // No such PNG: WIC refuses it, after reading no more than the
-        // widest form would take.
+        // PNG has no other colour type, and WIC refuses one; it counts as
+        // the widest form there is.
         return 64;
     }
 }
