@@ -8,9 +8,9 @@ namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-// The character at the start of text and how many bytes it takes; a byte
-// that does not begin a well-formed UTF-8 sequence is U+FFFD, one byte long.
-std::pair<char32_t, std::size_t> decodeOne(std::string_view text)
+} // namespace
+
+std::pair<char32_t, std::size_t> firstCharacter(std::string_view text)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
@@ -66,6 +66,8 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
+namespace {
+
 // Characters that would break the line, or reorder or hide the text beside
 // them: the C0 and C1 controls and DEL, the Unicode bidirectional controls
 // (ALM, LRM, RLM, LRE to RLO, LRI to PDI), and the line and paragraph
@@ -95,28 +97,27 @@ std::size_t escapeLength(std::string_view text)
     return 3 + digits + 1;
 }
 
-// The visible text cut into what it shows: single characters and whole escapes.
+} // namespace
+
 std::vector<std::string_view> shownPieces(std::string_view visible)
 {
     std::vector<std::string_view> pieces;
     for (std::size_t at = 0; at < visible.size();) {
         std::size_t length = escapeLength(visible.substr(at));
         if (length == 0)
-            length = decodeOne(visible.substr(at)).second;
+            length = firstCharacter(visible.substr(at)).second;
         pieces.push_back(visible.substr(at, length));
         at += length;
     }
     return pieces;
 }
 
-} // namespace
-
 std::string visibleText(std::string_view utf8)
 {
     std::string shown;
     shown.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
-        const auto [c, length] = decodeOne(utf8.substr(at));
+        const auto [c, length] = firstCharacter(utf8.substr(at));
         if (mustBeShownAsCode(c)) {
             char code[16];
             std::snprintf(code, sizeof code, "<U+%04X>", unsigned(c));
@@ -147,7 +148,7 @@ std::string shortenedInTheMiddle(std::string_view visiblePath, std::size_t keep)
     constexpr std::size_t fewOfTheStart = 8;
     std::size_t lastName = count;
     for (std::size_t i = count; i-- > 0;) {
-        if (pieces[i] == "/") {
+        if (pieces[i] == "/" || pieces[i] == "\\") {
             lastName = count - i;
             break;
         }

@@ -83,20 +83,79 @@ bool crcMatches(std::string_view bytes, std::size_t at, std::size_t length)
     return crc == bigEndian32(bytes, at + headerBytes + length);
 }
 
-std::string latin1ToUtf8(std::string_view latin1)
+// A description as a listener is given it, built a character at a time.
+// Control characters, NUL, the bidirectional controls and the byte-order mark
+// are dropped: none of them shows in the text a sighted player would read,
+// and spoken as a code ("<U+202E>") each would tell a listener nothing of the
+// picture, while some clients stop reading at a NUL and an open isolate
+// reorders whatever is read after it. Line breaks and tabs become spaces, so
+// that the words on either side stay apart, and spaces at either end go.
+class SpokenDescription
 {
-    std::string utf8;
-    utf8.reserve(latin1.size());
-    for (const char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8 += c;
-        } else {
-            utf8 += char(0xC0 | (byte >> 6));
-            utf8 += char(0x80 | (byte & 0x3F));
+public:
+    // False once the bound is passed: nothing more can change the text.
+    bool add(char32_t c)
+    {
+        const bool afterCarriageReturn = m_afterCarriageReturn;
+        m_afterCarriageReturn = c == 0x0D;
+        if (c == 0x0A && afterCarriageReturn)
+            return true; // CR LF is one line break
+        if (c == 0x20 || isBreakOrTab(c)) {
+            ++m_pendingSpaces;
+            return true;
         }
+        if (isDropped(c))
+            return true;
+        if (m_characters > 0) {
+            for (; m_pendingSpaces > 0; --m_pendingSpaces) {
+                if (!put(0x20))
+                    return false;
+            }
+        }
+        m_pendingSpaces = 0;
+        return put(c);
     }
-    return utf8;
+
+    std::string text() const { return m_cut ? m_text.substr(0, m_cutAt) + "\u2026" : m_text; }
+
+private:
+    static bool isBreakOrTab(char32_t c)
+    {
+        return (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    }
+    static bool isDropped(char32_t c)
+    {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+            || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+    }
+    bool put(char32_t c)
+    {
+        if (m_characters == maxDescriptionCharacters - 1)
+            m_cutAt = m_text.size();
+        if (++m_characters > maxDescriptionCharacters) {
+            m_cut = true;
+            return false;
+        }
+        appendUtf8(m_text, c);
+        return true;
+    }
+
+    std::string m_text;
+    std::size_t m_characters = 0;
+    std::size_t m_pendingSpaces = 0;
+    std::size_t m_cutAt = 0;
+    bool m_afterCarriageReturn = false;
+    bool m_cut = false;
+};
+
+std::string spokenLatin1(std::string_view latin1)
+{
+    SpokenDescription spoken;
+    for (const char c : latin1) {
+        if (!spoken.add(static_cast<unsigned char>(c)))
+            break;
+    }
+    return spoken.text();
 }
 
 // The text of an uncompressed "Description" chunk (tEXt, or iTXt without
@@ -108,8 +167,7 @@ bool descriptionIn(std::string_view type, std::string_view data, std::string& de
         return false;
     std::string_view rest = data.substr(keyword.size() + 1);
     if (type == "tEXt") {
-        // Latin-1: one byte a character, so the bound needs no more than this.
-        description = boundedDescription(latin1ToUtf8(rest.substr(0, maxDescriptionCharacters + 1)));
+        description = spokenLatin1(rest);
         return true;
     }
     if (type != "iTXt" || rest.size() < 2 || rest[0] != 0)
@@ -121,7 +179,7 @@ bool descriptionIn(std::string_view type, std::string_view data, std::string& de
             return false;
         rest.remove_prefix(end + 1);
     }
-    description = boundedDescription(rest);
+    description = spokenDescription(rest);
     return true;
 }
 
@@ -157,6 +215,11 @@ std::string systemError(const std::string& systemWords, bool workingFolderGone)
     if (workingFolderGone)
         reason += " The working folder no longer exists.";
     return reason;
+}
+
+std::string systemRefused(unsigned long code)
+{
+    return "The system refused it (error " + std::to_string(code) + "), without saying why.";
 }
 
 std::string notARegularFile(FileKind kind)
@@ -228,7 +291,7 @@ std::string pictureDataEndsEarly()
 // gigabytes from a file of a megabyte, and nothing in the game would look at
 // it. A picture whose description is compressed loads without it; the game's
 // own descriptions are stored uncompressed.
-CheckedPicture checkPicture(std::string_view bytes, const std::string& path)
+CheckedPicture checkPicture(std::string_view bytes, const std::string& path, DecoderMemory decoderMemory)
 {
     if (bytes.size() < signatureBytes || std::memcmp(bytes.data(), pngSignature, signatureBytes) != 0)
         refuse(path, "It is not a PNG picture: the file does not begin with the PNG signature.");
@@ -260,8 +323,15 @@ CheckedPicture checkPicture(std::string_view bytes, const std::string& path)
                 refuse(path, "The file is damaged: it does not begin with its header chunk (IHDR).");
             picture.width = bigEndian32(bytes, at + headerBytes);
             picture.height = bigEndian32(bytes, at + headerBytes + 4);
+            picture.header.width = picture.width;
+            picture.header.height = picture.height;
+            picture.header.bitDepth = static_cast<unsigned char>(bytes[at + headerBytes + 8]);
+            picture.header.colourType = static_cast<unsigned char>(bytes[at + headerBytes + 9]);
+            picture.header.interlaced = bytes[at + headerBytes + 12] != 0;
             header = true;
         }
+        if (type == "tRNS")
+            picture.header.transparency = true;
         const std::size_t whole = headerBytes + std::size_t(length) + crcBytes;
         if (critical || type == "tRNS")
             keep(at, whole);
@@ -279,7 +349,7 @@ CheckedPicture checkPicture(std::string_view bytes, const std::string& path)
     if (width > maxPictureSide || height > maxPictureSide)
         refuse(path, "The picture is " + number(width) + " × " + number(height) + " pixels, larger than "
                          + number(maxPictureSide) + " × " + number(maxPictureSide) + ".");
-    const std::int64_t needed = width * height * 4;
+    const std::int64_t needed = width * height * 4 + (decoderMemory ? decoderMemory(picture.header) : 0);
     if (needed > maxDecodedPictureBytes)
         refuse(path, "The picture is " + number(width) + " × " + number(height) + " pixels and needs "
                          + mebibytes(needed) + " MiB to decode, more than the "
@@ -313,21 +383,16 @@ std::size_t DecoderStream::read(unsigned char* out, std::size_t most)
     return copied;
 }
 
-std::string boundedDescription(std::string_view utf8)
+std::string spokenDescription(std::string_view utf8)
 {
-    // A character begins at every byte that does not continue a sequence, so
-    // a cut before such a byte never splits one.
-    std::size_t characters = 0;
-    std::size_t cut = utf8.size();
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
-            continue;
-        if (characters == maxDescriptionCharacters - 1)
-            cut = i;
-        if (++characters > maxDescriptionCharacters)
-            return std::string(utf8.substr(0, cut)) + "\u2026";
+    SpokenDescription spoken;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto [c, length] = firstCharacter(utf8.substr(at));
+        if (!spoken.add(c))
+            break;
+        at += length;
     }
-    return std::string(utf8);
+    return spoken.text();
 }
 
 bool hasPictureExtension(std::string_view path)

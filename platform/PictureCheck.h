@@ -19,7 +19,9 @@ inline constexpr int maxPictureSide = 8192;
 // any picture someone may draw for the window, and reading it takes a few
 // milliseconds; a larger file is refused before a byte of it is read.
 inline constexpr std::int64_t maxPictureFileBytes = 32 * 1024 * 1024;
-// A decoded picture takes four bytes a pixel: 128 MiB holds 5792 × 5792.
+// What decoding a picture may take: its pixels at four bytes each, which
+// 128 MiB holds at 5792 × 5792, and whatever the platform's decoder keeps of
+// its own beside them (see DecoderMemory).
 inline constexpr std::int64_t maxDecodedPictureBytes = 128 * 1024 * 1024;
 // A screen reader speaks the picture's description after every press that
 // shows it: about half a minute of speech at most, five times the longest of
@@ -57,6 +59,8 @@ enum class FileKind { Folder, Fifo, Socket, CharacterDevice, BlockDevice, Other 
 std::string unknownExtension();
 // The system's own words for error, as the system gave them.
 std::string systemError(const std::string& systemWords, bool workingFolderGone);
+// An error for which the system has no words: its number.
+std::string systemRefused(unsigned long code);
 std::string notARegularFile(FileKind kind);
 std::string tooLarge(std::int64_t bytes);
 std::string grewWhileRead();
@@ -74,21 +78,42 @@ std::string pictureDataEndsEarly();
 // letter case.
 bool hasPictureExtension(std::string_view path);
 
+// What a PNG file's header and chunks say of its picture.
+struct PictureHeader
+{
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bitDepth = 0;
+    // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA.
+    int colourType = 0;
+    bool interlaced = false;
+    // A tRNS chunk: one colour, or some palette entries, are transparent.
+    bool transparency = false;
+};
+
+// The bytes a platform's decoder keeps of its own, beside the decoded
+// picture, while it decodes a picture with this header.
+using DecoderMemory = std::int64_t (*)(const PictureHeader& header);
+
 // A PNG file that passed the checks, and the part of it a decoder gets.
 struct CheckedPicture
 {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    PictureHeader header;
     // Byte ranges of the file, in order, that make the PNG stream to decode:
     // the signature, then every chunk the game uses (see checkPicture).
     std::vector<std::pair<std::size_t, std::size_t>> decoderRanges;
-    // The picture's "Description" text, cut to maxDescriptionCharacters.
+    // The picture's "Description" text as a listener hears it (see
+    // spokenDescription).
     std::string description;
 };
 
 // Checks the whole PNG file in bytes and throws PictureError naming path
 // (the full path, not yet made visible) with the reason when it will not do.
-CheckedPicture checkPicture(std::string_view bytes, const std::string& path);
+// A decoder that keeps memory of its own says how much: it counts against
+// maxDecodedPictureBytes with the picture's pixels.
+CheckedPicture checkPicture(std::string_view bytes, const std::string& path, DecoderMemory decoderMemory = nullptr);
 
 // The bytes a decoder reads, taken from the file's ranges in turn.
 class DecoderStream
@@ -106,7 +131,9 @@ private:
     std::size_t m_left = 0;
 };
 
-// A description as a listener hears it: at most maxDescriptionCharacters
-// characters, the last of them "…" when it was cut; never cut inside a
-// character.
-std::string boundedDescription(std::string_view utf8);
+// A description (UTF-8) as a listener hears it: with no control characters,
+// bidirectional controls or byte-order mark, line breaks and tabs as spaces,
+// no spaces at either end, and at most maxDescriptionCharacters characters,
+// the last of them "…" when it was cut, never inside a character. A byte
+// that is not UTF-8 is U+FFFD.
+std::string spokenDescription(std::string_view utf8);

@@ -20,7 +20,8 @@ class WindowPeer
 public:
     virtual ~WindowPeer() = default;
 
-    // The control is new: make its native part, above every one before it.
+    // The control is new: make its native part, above every one before it
+    // that it may cover, and after them in the order the focus keys take.
     virtual void controlAdded(Control& control) = 0;
     virtual void controlChanged(Control& control, Control::Change what) = 0;
     virtual void windowChanged() = 0; // caption, colours, font

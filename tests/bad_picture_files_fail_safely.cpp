@@ -540,6 +540,32 @@ private slots:
         QTest::newRow("another keyword") << png::rgb3x2({png::tEXt("x", "Comment")}) << QString();
         QTest::newRow("two, the last counts") << png::rgb3x2({png::tEXt("first"), png::iTXt("second")})
                                               << QStringLiteral("second");
+        // What a screen reader is given holds no controls: the bidirectional
+        // ones, NUL, the other control characters and the byte-order mark go,
+        // and line breaks and tabs become spaces.
+        QTest::newRow("override and an open isolate")
+            << png::rgb3x2({png::iTXt("\u202E\u30DD\u30B3\u2066\U0001F600\u2069J\u2067K")})
+            << QString::fromUtf8("ポコ😀JK");
+        QTest::newRow("line breaks and tabs")
+            << png::rgb3x2({png::iTXt("one\ntwo\r\nthree\u2028four\rfive\u2029six\vseven\feight\tnine")})
+            << QStringLiteral("one two three four five six seven eight nine");
+        QTest::newRow("NUL, BEL, ESC and the byte-order mark")
+            << png::rgb3x2({png::iTXt(QByteArray("\xEF\xBB\xBFJ\x07\x1B\0K\xEF\xBB\xBF", 12))}) << QStringLiteral("JK");
+        QTest::newRow("C1 controls in Latin-1") << png::rgb3x2({png::tEXt("a\x85" "b\x9B" "c\x7F")})
+                                                << QStringLiteral("a bc");
+        QTest::newRow("spaces at either end") << png::rgb3x2({png::iTXt("\r\n  \xE3\x83\x9D \u2028\n")})
+                                              << QString::fromUtf8("ポ");
+        QTest::newRow("nothing but controls") << png::rgb3x2({png::iTXt("\x01\u202E\n")}) << QString();
+        QTest::newRow("not UTF-8") << png::rgb3x2({png::iTXt("a\xFF" "b")}) << QString::fromUtf8("a\uFFFDb");
+        // The bound counts what is heard, however much was dropped on the way.
+        QByteArray marked;
+        for (int i = 0; i < 300; ++i)
+            marked += "\u200E\u3042";
+        QTest::newRow("201 heard among 300 marks") << png::rgb3x2({png::iTXt(marked)})
+                                                   << QString(199, QChar(0x3042)) + QChar(0x2026);
+        QTest::newRow("Latin-1 controls before 300 letters")
+            << png::rgb3x2({png::tEXt(QByteArray(5000, '\x01') + QByteArray(300, 'a'))})
+            << QString(199, QLatin1Char('a')) + QChar(0x2026);
     }
 
     void descriptionIsWhatAListenerCanBear()

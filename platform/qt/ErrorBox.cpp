@@ -1,7 +1,6 @@
 #include "platform/qt/ErrorBox.h"
 
-#include "platform/ErrorText.h"
-#include "platform/PictureCheck.h"
+#include "platform/ErrorBoxLayout.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -98,12 +97,6 @@ protected:
     }
 
 private:
-    // The text as the label shows it with keep characters of the path.
-    QString shortened(std::size_t keep) const
-    {
-        return QString::fromStdString(cannotOpenMessage(shortenedInTheMiddle(m_path, keep), m_reason));
-    }
-
     int textWidth(const QString& text) const
     {
         const QFontMetrics metrics(m_label->font());
@@ -146,41 +139,23 @@ private:
         const QRect screenArea = screen()->availableGeometry();
         // The window manager's frame is known once the box is shown; before, none.
         const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
-        // Some room on either side, as a box placed by the window system has.
-        const QSize margin(qBound(4, screenArea.width() / 32, 32), qBound(4, screenArea.height() / 32, 32));
-        const QSize room = screenArea.size() - frame - 2 * margin;
+        const Size margin = errorBoxMargin({screenArea.width(), screenArea.height()});
+        const QSize room = screenArea.size() - frame - 2 * QSize(margin.width, margin.height);
 
         const QString full = m_message;
         // Wider than any row of buttons, so that the label decides the width.
         const int besideLabel = boxFor(QSize(2000, 10)).width() - 2000;
-        const int widest = qMax(40, room.width() - besideLabel);
-        // As Qt's box does: one line up to half the screen (500 pixels at
-        // most), on a small screen up to 300; wider, the text wraps, at its
-        // longest word if that fits on the screen.
-        const int softBox = qMax(qMin(screenArea.width() / 2, 500), qMin(room.width(), 300));
-        const int soft = qBound(40, softBox - besideLabel, widest);
-        const int natural = textWidth(full);
-        const int longestWord = widestWord(full);
-        const int width = natural <= soft ? natural : longestWord <= widest ? qMax(soft, longestWord) : soft;
+        const int width = errorBoxTextWidth(textWidth(full), widestWord(full), screenArea.width(), room.width(),
+                                            besideLabel);
         const int iconHeight = m_icon && m_icon->isVisibleTo(this) ? m_icon->sizeHint().height() : 0;
         const auto boxWith = [&](const QString& text) {
             return boxFor(QSize(width, qMax(textHeight(text, width), iconHeight)));
         };
 
-        QString text = full;
-        if (!m_path.empty() && boxWith(full).height() > room.height()) {
-            // The most of the path that fits, the file's name kept.
-            std::size_t fits = 0;
-            std::size_t tooMany = shownCharacters(m_path);
-            while (tooMany - fits > 1) {
-                const std::size_t keep = fits + (tooMany - fits) / 2;
-                if (boxWith(shortened(keep)).height() <= room.height())
-                    fits = keep;
-                else
-                    tooMany = keep;
-            }
-            text = shortened(fits);
-        }
+        const ErrorReport report{full.toStdString(), m_path, m_reason};
+        const QString text = QString::fromStdString(fittingErrorMessage(report, [&](const std::string& shown) {
+            return boxWith(QString::fromStdString(shown)).height() <= room.height();
+        }));
         if (text != this->text()) {
             setText(text);
             if (detailedText().isEmpty()) {

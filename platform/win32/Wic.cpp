@@ -2,6 +2,8 @@
 
 #include <wincodec.h>
 
+#include <algorithm>
+
 namespace {
 
 // Releases a COM interface when it goes out of scope.
@@ -37,7 +39,36 @@ IWICImagingFactory* factory(HRESULT& status)
     return made;
 }
 
+// Rows are converted in strips of about this many bytes of the decoder's form.
+constexpr std::size_t stripBytes = 1024 * 1024;
+
 } // namespace
+
+int decoderBitsPerPixel(const PictureHeader& header)
+{
+    const int depth = header.bitDepth;
+    switch (header.colourType) {
+    case 0: // grey
+        return depth == 16 && header.transparency ? 64 : depth;
+    case 2: // RGB
+        return (header.transparency ? 4 : 3) * depth;
+    case 3: // palette
+        return depth;
+    case 4: // grey and alpha
+    case 6: // RGBA
+        return 4 * depth;
+    default:
+        // PNG has no other colour type, and WIC refuses one; it counts as
+        // the widest form there is.
+        return 64;
+    }
+}
+
+std::int64_t decoderMemory(const PictureHeader& header)
+{
+    const std::int64_t rowBytes = (std::int64_t(header.width) * decoderBitsPerPixel(header) + 7) / 8;
+    return rowBytes * header.height;
+}
 
 HRESULT decodePng(const void* bytes, std::size_t size, DecodedPicture& picture)
 {
@@ -75,9 +106,17 @@ HRESULT decodePng(const void* bytes, std::size_t size, DecodedPicture& picture)
 
     std::vector<std::uint32_t> pixels(std::size_t(width) * height);
     const UINT stride = width * 4;
-    if (FAILED(status = converted->CopyPixels(nullptr, stride, UINT(pixels.size() * 4),
-                                              reinterpret_cast<BYTE*>(pixels.data()))))
-        return status;
+    // The converter makes a copy in the decoder's form of what it is asked
+    // for: asked a strip at a time, it never holds more than a strip.
+    const std::size_t decoderRowBytes = std::max<std::size_t>(1, std::size_t(width) * 8);
+    const UINT rowsAtATime = UINT(std::max<std::size_t>(1, stripBytes / decoderRowBytes));
+    for (UINT top = 0; top < height; top += rowsAtATime) {
+        const UINT rows = std::min(rowsAtATime, height - top);
+        const WICRect strip{0, INT(top), INT(width), INT(rows)};
+        if (FAILED(status = converted->CopyPixels(&strip, stride, stride * rows,
+                                                  reinterpret_cast<BYTE*>(pixels.data() + std::size_t(top) * width))))
+            return status;
+    }
     bool opaque = true;
     for (const std::uint32_t pixel : pixels) {
         if ((pixel >> 24) != 0xFF) {

@@ -29,9 +29,8 @@ int Application::run()
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // A key held down presses once: the keyboard's repeats of the keys
-        // that press buttons (bit 30: the key was already down) go nowhere.
-        if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
-            && (message.wParam == VK_RETURN || message.wParam == VK_SPACE) && (message.lParam & (1 << 30)))
+        // that press buttons go nowhere.
+        if (isHeldKeyRepeat(message))
             continue;
         // Tab and Shift+Tab among the buttons, Enter and Space on them.
         HWND window = gameWindowForDialogKeys();
@@ -43,12 +42,30 @@ int Application::run()
     return int(message.wParam);
 }
 
+bool isHeldKeyRepeat(const MSG& message)
+{
+    return (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
+        && (message.wParam == VK_RETURN || message.wParam == VK_SPACE) && (message.lParam & (1 << 30));
+}
+
 std::string programTitle()
 {
-    // The file actually running, whatever it was started as.
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name(path, length);
+    // The file actually running, whatever it was started as, at any length:
+    // a path that does not fit is cut short and its length is the buffer's.
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, name.data(), DWORD(name.size()));
+        if (length < name.size()) {
+            name.resize(length);
+            break;
+        }
+        // No path is longer than the system's longest, 32767 characters.
+        if (name.size() > 32768) {
+            name.clear();
+            break;
+        }
+        name.resize(name.size() * 2);
+    }
     const std::size_t slash = name.find_last_of(L"\\/");
     if (slash != std::wstring::npos)
         name.erase(0, slash + 1);

@@ -17,20 +17,20 @@
 
 namespace {
 
-// The file's full Windows path, as the message names it; the file itself is
-// opened by the relative one.
-std::string fullPath(const std::wstring& path)
+// The file's full Windows path, as the message names it.
+std::wstring fullPath(const std::wstring& path)
 {
     const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (size == 0)
-        return toUtf8(path);
+        return path;
     std::wstring full(size, L'\0');
     const DWORD got = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
     full.resize(got < size ? got : 0);
-    return toUtf8(full.empty() ? path : full);
+    return full.empty() ? path : full;
 }
 
-// The system's reason for an error, in the user's language.
+// The system's reason for an error, in the user's language; its number when
+// it has no words for it.
 std::string systemReason(DWORD error)
 {
     wchar_t* text = nullptr;
@@ -43,7 +43,7 @@ std::string systemReason(DWORD error)
     while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' '))
         reason.pop_back();
     if (reason.empty())
-        return "System error " + std::to_string(error) + ".";
+        return pictureReason::systemRefused(error);
     if (reason.back() != L'.' && reason.back() != L'\x3002')
         reason += L'.';
     return toUtf8(reason);
@@ -119,17 +119,22 @@ std::string hresultText(HRESULT status)
 
 // Checks and decodes PNG bytes, or throws PictureError naming path. WIC is
 // handed only what the checks pass on (see checkPicture): it would accept
-// bad checksums and a missing end, and it has no bounds of its own.
-Picture decode(std::string_view bytes, const std::string& path)
+// bad checksums and a missing end, and it has no bounds of its own. Those
+// bytes take the file's place, so that the file's bytes are held once.
+Picture decode(std::vector<unsigned char> bytes, const std::string& path)
 {
-    const CheckedPicture checked = checkPicture(bytes, path);
-    std::vector<unsigned char> stream;
-    DecoderStream source(bytes, checked);
-    unsigned char chunk[65536];
-    for (std::size_t got; (got = source.read(chunk, sizeof chunk)) > 0;)
-        stream.insert(stream.end(), chunk, chunk + got);
+    const CheckedPicture checked =
+        checkPicture(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, &decoderMemory);
+    // The ranges are in the file's order and never overlap, so each moves
+    // down to where the ones before it end.
+    std::size_t kept = 0;
+    for (const auto& [from, length] : checked.decoderRanges) {
+        std::memmove(bytes.data() + kept, bytes.data() + from, length);
+        kept += length;
+    }
+    bytes.resize(kept);
     DecodedPicture decoded;
-    const HRESULT status = decodePng(stream.data(), stream.size(), decoded);
+    const HRESULT status = decodePng(bytes.data(), bytes.size(), decoded);
     if (status == E_OUTOFMEMORY)
         throw PictureError(path, pictureReason::notEnoughMemory());
     if (FAILED(status))
@@ -153,7 +158,8 @@ Picture embeddedPicture(const char* name)
                                                    : WENDERLOW_ICON_PICTURE;
     const ResourceBytes png = resourceBytes(id);
     try {
-        return decode(std::string_view(static_cast<const char*>(png.data), png.size), name);
+        const auto* begin = static_cast<const unsigned char*>(png.data);
+        return decode(std::vector<unsigned char>(begin, begin + png.size), name);
     } catch (const PictureError& error) {
         MessageBoxW(nullptr, toWide(std::string("The program is damaged: its picture ") + name
                                     + " cannot be shown. " + error.reason()).c_str(),
@@ -162,16 +168,31 @@ Picture embeddedPicture(const char* name)
     }
 }
 
+std::wstring extendedLengthPath(const std::wstring& full)
+{
+    // Already in the form, or a device's name: as it is.
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0)
+        return full;
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        return L"\\\\?\\" + full;
+    return full;
+}
+
 Picture loadPicture(const char* path)
 {
-    // The game writes its paths with a forward slash; Windows takes either.
-    const std::wstring wide = toWide(path);
-    const std::string shown = fullPath(wide);
+    // The game writes its paths with a forward slash; the full path has the
+    // system's backslashes. A program that does not declare long paths
+    // cannot open a full path of more than MAX_PATH characters, which a
+    // deep working folder gives, unless it is in the extended form; every
+    // Windows takes that form, whatever its settings.
+    const std::wstring full = fullPath(toWide(path));
+    const std::string shown = toUtf8(full);
     if (!hasPictureExtension(path))
         throw PictureError(shown, pictureReason::unknownExtension());
     try {
-        const std::vector<unsigned char> bytes = readRegularFile(wide, shown);
-        return decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), shown);
+        return decode(readRegularFile(extendedLengthPath(full), shown), shown);
     } catch (const std::bad_alloc&) {
         // Everything this load took is given back on the way out.
         throw PictureError(shown, pictureReason::notEnoughMemory());

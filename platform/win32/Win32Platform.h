@@ -11,6 +11,10 @@
 std::wstring toWide(const std::string& utf8);
 std::string toUtf8(const std::wstring& wide);
 
+// A full path in the extended form ("\\?\C:\...", "\\?\UNC\server\..."),
+// which opens at any length; a path already in it, or not full, as it is.
+std::wstring extendedLengthPath(const std::wstring& full);
+
 // The fonts of the design. Tahoma draws the characters it has, where it is
 // installed; the font built into the program draws the rest (and everything
 // where Tahoma is missing, as on the Linux build). GDI does not fall back
@@ -56,3 +60,8 @@ inline constexpr wchar_t gameWindowClass[] = L"WenderlowGameWindow";
 
 // The game window in the message loop's hands, for IsDialogMessage.
 HWND gameWindowForDialogKeys();
+
+// Whether the message is the keyboard's repeat of a held Return or Space
+// (bit 30: the key was already down). A key held down presses once, and
+// what it opened (the error box) does not take its repeats either.
+bool isHeldKeyRepeat(const MSG& message);

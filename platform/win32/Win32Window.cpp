@@ -1,6 +1,7 @@
 #include "Win32Window.h"
 
 #include "ResourceIds.h"
+#include "Win32ErrorBox.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -169,8 +170,15 @@ void Win32Window::controlAdded(Control& control)
         SetWindowSubclass(made, &Win32Window::buttonProc, 0, 0);
         if (m_windowFont)
             SendMessageW(made, WM_SETFONT, WPARAM(m_windowFont), FALSE);
-        // Each new button goes on top of the ones before it.
-        SetWindowPos(made, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // The buttons lie above every picture and label, which the window
+        // draws beneath its child windows. Among themselves the dialog keys
+        // (Tab, Shift+Tab, the arrows) walk the stacking order from the top,
+        // so each new button goes below the ones before it: the keys then go
+        // down the buttons in the order they were made, their tab order,
+        // whatever order they are shown in. The game's buttons never overlap.
+        SetWindowPos(made, m_lastButton ? m_lastButton : HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        m_lastButton = made;
         m_buttons[&control] = made;
     }
     InvalidateRect(m_window, nullptr, FALSE);
@@ -335,7 +343,7 @@ void Win32Window::showErrorBox(const std::string& title, const ErrorReport& repo
 {
     // Owned by the window, which it disables while it is up: no click or key
     // reaches the game until OK is pressed.
-    MessageBoxW(m_window, toWide(report.message).c_str(), toWide(title).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
+    showErrorDialog(m_window, toWide(title), report);
     keepFocusOnAVisibleButton();
 }
 

@@ -60,6 +60,7 @@ private:
     HWND m_window = nullptr;
     HFONT m_windowFont = nullptr;
     std::map<const Control*, HWND> m_buttons;
+    HWND m_lastButton = nullptr;
     mutable std::map<std::pair<int, bool>, std::unique_ptr<TextPainter>> m_painters;
     HBITMAP m_canvas = nullptr;
     Control* m_pressed = nullptr;

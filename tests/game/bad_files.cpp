@@ -2,6 +2,7 @@
 // the file and gives the reason the shared checks give, the game keeps what
 // it had, and the same press plays once the picture is back.
 #include "support/GameFixture.h"
+#include "support/PngChunks.h"
 
 #include <doctest.h>
 
@@ -16,47 +17,23 @@
 
 namespace {
 
-// The CRC-32 of PNG chunks, so that the rows can hold sound chunks beside
-// the broken one.
-std::uint32_t crc(const std::string& bytes)
-{
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const unsigned char b : bytes) {
-        c ^= b;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
-}
-
-std::string bigEndian(std::uint32_t value)
-{
-    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-}
-
-const std::string signature("\x89PNG\r\n\x1a\n", 8);
-
-std::string chunk(const std::string& type, const std::string& data)
-{
-    return bigEndian(std::uint32_t(data.size())) + type + data + bigEndian(crc(type + data));
-}
-
-std::string header(std::uint32_t width, std::uint32_t height)
-{
-    // 8 bits a sample, colour type 2 (RGB), no interlace.
-    return chunk("IHDR", bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5));
-}
+using png::bigEndian;
+using png::chunk;
+using png::header;
 
 struct BadFile
 {
     const char* name;
     std::function<void(const std::filesystem::path&)> make;
     const char* reason;
+    // The reason where the decoder keeps the whole picture of its own, when
+    // that differs: its bytes count too.
+    const char* reasonWithTheDecodersCopy = nullptr;
 };
 
 void write(const std::filesystem::path& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    png::writeFile(path, bytes);
 }
 
 std::function<void(const std::filesystem::path&)> bytes(std::string content)
@@ -71,23 +48,28 @@ const BadFile badFiles[] = {
      [](const std::filesystem::path& path) {
          std::string header3x2 = header(3, 2);
          header3x2.back() ^= 0x01;
-         write(path, signature + header3x2 + chunk("IEND", ""));
+         write(path, png::signature() + header3x2 + chunk("IEND", ""));
      },
      "The file is damaged: its IHDR chunk does not match its checksum (CRC)."},
     {"chunk longer than the file",
-     bytes(signature + header(3, 2) + bigEndian(1000) + "IDAT" + std::string(10, '\0')),
+     bytes(png::signature() + header(3, 2) + bigEndian(1000) + "IDAT" + std::string(10, '\0')),
      "The file is damaged: its IDAT chunk runs past the end of the file."},
-    {"chunk type of no letters", bytes(signature + header(3, 2) + chunk("ID1T", "x") + chunk("IEND", "")),
+    {"chunk type of no letters", bytes(png::signature() + header(3, 2) + chunk("ID1T", "x") + chunk("IEND", "")),
      "The file is damaged: the chunk at byte 33 has the type 49 44 31 54 (hexadecimal), which is not four letters."},
-    {"no header first", bytes(signature + chunk("IEND", "")),
+    {"no header first", bytes(png::signature() + chunk("IEND", "")),
      "The file is damaged: it does not begin with its header chunk (IHDR)."},
-    {"one pixel too wide", bytes(signature + header(8193, 1) + chunk("IEND", "")),
+    {"one pixel too wide", bytes(png::signature() + header(8193, 1) + chunk("IEND", "")),
      "The picture is 8193 × 1 pixels, larger than 8192 × 8192."},
-    {"too much to decode", bytes(signature + header(8000, 8000) + chunk("IEND", "")),
-     "The picture is 8000 × 8000 pixels and needs 244.1 MiB to decode, more than the 128 MiB allowed."},
+    // RGB at 8 bits: 4 bytes a pixel decoded, and 3 more in the decoder's copy.
+    {"too much to decode", bytes(png::signature() + header(8000, 8000) + chunk("IEND", "")),
+     "The picture is 8000 × 8000 pixels and needs 244.1 MiB to decode, more than the 128 MiB allowed.",
+     "The picture is 8000 × 8000 pixels and needs 427.2 MiB to decode, more than the 128 MiB allowed."},
+    {"within the bound, but not with the decoder's copy", bytes(png::signature() + header(4400, 4400) + chunk("IEND", "")),
+     "The file is damaged: its IEND chunk cannot be decoded (out of place).",
+     "The picture is 4400 × 4400 pixels and needs 129.2 MiB to decode, more than the 128 MiB allowed."},
     {"a byte over the file bound",
      [](const std::filesystem::path& path) {
-         write(path, signature + header(3, 2));
+         write(path, png::signature() + header(3, 2));
          std::filesystem::resize_file(path, 32 * 1024 * 1024 + 1);
      },
      "The file holds 33554433 bytes, more than the 33554432 bytes (32 MiB) a picture file may have."},
@@ -121,10 +103,13 @@ TEST_CASE("a bad file in a heroine's place gives its reason, and the retry plays
             const std::string& text = boxes[0].text;
             // The file's full path, in the platform's own spelling.
             const std::string begins = "Cannot open file \"";
-            const std::string ends = std::string("poko1.png\". ") + bad.reason;
+            const char* reason = driver::decoderKeepsTheWholePicture() && bad.reasonWithTheDecodersCopy
+                ? bad.reasonWithTheDecodersCopy
+                : bad.reason;
+            const std::string ends = std::string("poko1.png\". ") + reason;
             CHECK(text.compare(0, begins.size(), begins) == 0);
             CHECK(text.size() > begins.size() + ends.size());
-            CHECK(text.compare(text.size() - ends.size(), ends.size(), ends) == 0);
+            CHECK_MESSAGE(text.compare(text.size() - ends.size(), ends.size(), ends) == 0, text);
             CHECK((text.find("files/poko1.png") != std::string::npos
                    || text.find("files\\poko1.png") != std::string::npos));
             CHECK(game.snapshot() == before);

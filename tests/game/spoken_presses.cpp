@@ -3,6 +3,7 @@
 // the same on every platform; the platform only delivers it.
 #include "platform/Announcer.h"
 #include "support/GameFixture.h"
+#include "support/PngChunks.h"
 
 #include <doctest.h>
 
@@ -176,6 +177,45 @@ TEST_CASE("a failed picture load says nothing but its error box")
             press(game, row.control);
             CHECK(listener.heard() == std::vector<std::string>{row.heardOnceBack});
             CHECK(listener.delivered() == std::vector<std::string>{row.heardOnceBack});
+        }
+    }
+}
+
+// A picture's description comes from outside: a screen reader is given it
+// without the characters that would garble or cut short what it reads.
+TEST_CASE("a picture's description reaches the screen reader without controls")
+{
+    struct Row
+    {
+        const char* name;
+        std::string description;
+        const char* heard;
+    };
+    const Row rows[] = {
+        {"bidirectional controls, an open isolate, line breaks, controls, NUL and the byte-order mark",
+         std::string("\u202Eポコ\u2066\n2行目\r\n\u2028J\x07\x1B") + '\0' + "K\uFEFF",
+         "ポコ 2行目  JK。めちゃくちゃエンジョイしてる！ たのしさ 30、げんきど 46、まえむき 60、ハッピー 30"},
+        {"C1 controls", "a\u0085b\u009Bc",
+         "a bc。めちゃくちゃエンジョイしてる！ たのしさ 30、げんきど 46、まえむき 60、ハッピー 30"},
+        {"nothing but controls", "\n\u202E\x01",
+         "めちゃくちゃエンジョイしてる！ たのしさ 30、げんきど 46、まえむき 60、ハッピー 30"},
+    };
+    for (const Row& row : rows) {
+        SUBCASE(row.name)
+        {
+            StartedGame game;
+            TForm1& form = *game.form;
+            const std::string heroine = png::readFile(game.folder.path() / "files" / "poko2.png");
+            png::writeFile(game.folder.path() / "files" / "poko2.png",
+                           png::withChunkAtTheEnd(heroine, png::descriptionChunk(row.description)));
+            form.sinkou = 5;
+            game.click(form.Com1);
+            Listener listener(form);
+            // Picture 2 of 3, reaction 1 of 4 of エンジョイ.
+            game.random->script({1, 0});
+            game.click(form.Com2);
+            CHECK(listener.heard() == std::vector<std::string>{row.heard});
+            CHECK(listener.delivered() == std::vector<std::string>{row.heard});
         }
     }
 }

@@ -20,8 +20,12 @@
 //   paint              has the game paint whatever of its window is invalid,
 //                      and answers once it has
 //   maximize           asks the window to maximise (WM_SYSCOMMAND SC_MAXIMIZE)
-//   box                the game's message box, if one is up: title, text, buttons
+//   box                the game's message box, if one is up: title, text and
+//                      buttons with their places, the details if it has any
 //   boxok              presses the message box's OK button
+//   boxpress ID        presses the message box's button of that id
+//   clipboard          the clipboard's text; emptyclipboard empties it
+//   keydown VK         whether the key of that virtual-key code is down
 //   quit
 #include "WindowText.h"
 
@@ -30,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -302,21 +307,37 @@ Json messageBox()
         return out.flag("found", false);
     std::vector<Json> buttons;
     std::wstring text;
+    RECT textPlace{};
     bool icon = false;
+    Json details;
     for (HWND child : childWindows(box)) {
         const std::wstring kind = className(child);
-        if (kind == L"Button")
-            buttons.push_back(Json().text("text", windowText(child)).number("id", GetDlgCtrlID(child)));
-        else if (kind == L"Static" && (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+        RECT childPlace{};
+        GetWindowRect(child, &childPlace);
+        if (kind == L"Button") {
+            buttons.push_back(Json()
+                                  .text("text", windowText(child))
+                                  .number("id", GetDlgCtrlID(child))
+                                  .flag("visible", IsWindowVisible(child) != 0)
+                                  .rect("place", childPlace));
+        } else if (kind == L"Static" && (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
             icon = true;
-        else if (kind == L"Static" && GetDlgCtrlID(child) == 0xFFFF)
+        } else if (kind == L"Static" && GetDlgCtrlID(child) == 0xFFFF) {
             text = windowText(child);
+            textPlace = childPlace;
+        } else if (_wcsicmp(kind.c_str(), L"Edit") == 0) {
+            // A box's details: the whole message.
+            details.text("text", windowText(child)).flag("visible", IsWindowVisible(child) != 0).rect("place", childPlace);
+        }
     }
     RECT place{};
     GetWindowRect(box, &place);
+    if (details.str() != "{}")
+        out.object("details", details);
     return out.flag("found", true)
         .text("title", windowText(box))
         .text("text", text)
+        .rect("textPlace", textPlace)
         .flag("icon", icon)
         .flag("ownedByGame", GetWindow(box, GW_OWNER) == game)
         .flag("gameEnabled", IsWindowEnabled(game) != 0)
@@ -426,6 +447,30 @@ bool perform(const std::string& line)
         HWND box = findMessageBox();
         HWND ok = box ? GetDlgItem(box, IDOK) : nullptr;
         emit(out.flag("posted", ok && PostMessageW(ok, BM_CLICK, 0, 0)));
+    } else if (command == "boxpress") {
+        // One of the box's buttons by its id, pressed as a click would.
+        HWND box = findMessageBox();
+        HWND button = box ? GetDlgItem(box, int(number(args, 2, 0))) : nullptr;
+        emit(out.flag("posted", button && PostMessageW(button, BM_CLICK, 0, 0)));
+    } else if (command == "clipboard") {
+        std::wstring text;
+        if (OpenClipboard(nullptr)) {
+            if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                if (const auto* at = static_cast<const wchar_t*>(GlobalLock(data))) {
+                    text = at;
+                    GlobalUnlock(data);
+                }
+            }
+            CloseClipboard();
+        }
+        emit(out.text("text", text));
+    } else if (command == "emptyclipboard") {
+        const bool emptied = OpenClipboard(nullptr) && EmptyClipboard();
+        CloseClipboard();
+        emit(out.flag("emptied", emptied));
+    } else if (command == "keydown") {
+        // Whether the system holds the key (a virtual-key code) down.
+        emit(out.flag("down", (GetAsyncKeyState(int(number(args, 2, 0))) & 0x8000) != 0));
     } else if (command == "maximize") {
         PostMessageW(game, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
         emit(out.flag("ok", true));

@@ -29,6 +29,11 @@ void pumpEvents();
 // way comes back marked as such.
 std::string platformAnnouncement(const Form& form);
 
+// Whether the platform's picture decoder keeps the whole picture in memory of
+// its own, as the file stores it, beside the decoded one (Win32's WIC), so
+// that the bound on decoding counts it; else it keeps a row or two (libpng).
+bool decoderKeepsTheWholePicture();
+
 // Whether the platform lets a program open a file so that no other can read
 // it (Windows does; POSIX has no such lock). Asked when the tests register.
 bool hasLocksWithoutSharing();

@@ -73,3 +73,8 @@ std::shared_ptr<void> driver::holdWithoutSharing(const std::string&)
 {
     return {};
 }
+
+bool driver::decoderKeepsTheWholePicture()
+{
+    return false;
+}

@@ -2,7 +2,8 @@
 // build only. Input reaches the game window as the system delivers it:
 // BM_CLICK to a button's own window, and the mouse down and up to the window
 // over the title, whose pictures are drawn on the window's canvas. The error
-// box is the system's MessageBoxW, found from a CBT hook as it activates.
+// box, a dialog of the system's dialog class as a message box is, is found
+// from a CBT hook as it activates.
 #include "support/Driver.h"
 
 #include "platform/Controls.h"
@@ -180,4 +181,9 @@ std::shared_ptr<void> driver::holdWithoutSharing(const std::string& path)
     if (file == INVALID_HANDLE_VALUE)
         return {};
     return std::shared_ptr<void>(file, [](void* held) { CloseHandle(held); });
+}
+
+bool driver::decoderKeepsTheWholePicture()
+{
+    return true;
 }
