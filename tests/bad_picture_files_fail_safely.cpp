@@ -8,7 +8,6 @@
 #include "support/PngPieces.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -27,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -499,17 +499,23 @@ private slots:
             StandardErrorCapture standardError;
             const PeakMemoryGrowth growth;
             QVERIFY2(growth.valid(), "cannot measure the peak memory (/proc/self/clear_refs)");
-            QElapsedTimer clock;
-            clock.start();
+            // The work this thread does, not the time that passes: inflating
+            // what is set aside would cost it, however busy the machine is.
+            const auto workSoFar = [] {
+                timespec now{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+            };
+            const double started = workSoFar();
             const QImage image = loadPictureFile("a.png");
-            const double took = double(clock.nsecsElapsed()) / 1e9;
+            const double took = workSoFar() - started;
             const qint64 grew = growth.bytes() - file.size();
             QCOMPARE(standardError.text(), QByteArray());
             QCOMPARE(image.size(), QSize(3, 2));
             // The seed's second row holds bytes 100 to 108.
             QCOMPARE(image.pixel(1, 1), qRgb(103, 104, 105));
             QCOMPARE(image.text(QStringLiteral("Description")), QString());
-            QVERIFY2(took <= seconds, qPrintable(QStringLiteral("%1: %2 s").arg(attempt).arg(took)));
+            QVERIFY2(took <= seconds, qPrintable(QStringLiteral("%1: %2 s of work").arg(attempt).arg(took)));
             QVERIFY2(grew <= memory, qPrintable(QStringLiteral("%1: %2 MiB beyond the file").arg(attempt)
                                                     .arg(double(grew) / mebibyte, 0, 'f', 1)));
         }
