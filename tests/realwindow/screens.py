@@ -85,6 +85,18 @@ class GameScreenTest(unittest.TestCase):
             return outcome["screen"], [], outcome.get("differing")
         return outcome["screen"], outcome["matching"], None
 
+    def to_the_first_choice(self, game):
+        """Clicks the title and つぎへ until the first choice shows; returns
+        that snapshot."""
+        before = game.snapshot()
+        game.click(100, 100)
+        game.wait_for_change(before, "the title click")
+        for _ in range(5):
+            before = game.snapshot()
+            game.click(*button_centre(32))
+            game.wait_for_change(before, "a story step")
+        return game.wait_until("the first choice", lambda shot: len(shot.buttons) == 3)
+
     def focus_button(self, shot, top, timeout=harness.TIMEOUT):
         """Tabs until the button at top has the keyboard, as a player who looks
         at the focus frame would."""

@@ -72,16 +72,6 @@ class HostileInputRound3(GameScreenTest):
         game.start()
         return game
 
-    def to_the_first_choice(self, game):
-        before = game.snapshot()
-        game.click(100, 100)
-        game.wait_for_change(before, "the title click")
-        for _ in range(5):
-            before = game.snapshot()
-            game.click(*button_centre(32))
-            game.wait_for_change(before, "a story step")
-        return game.wait_until("the first choice", lambda shot: len(shot.buttons) == 3)
-
     def open_boxes(self, game):
         """The program's windows other than the main one, as X shows them."""
         return [window for window in harness.find_windows(BOX_TITLE) if window != game.window_id]

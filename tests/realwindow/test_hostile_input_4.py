@@ -35,16 +35,6 @@ class DescriptionsForScreenReaders(GameScreenTest):
         game.start()
         return game
 
-    def to_the_first_choice(self, game):
-        before = game.snapshot()
-        game.click(100, 100)
-        game.wait_for_change(before, "the title click")
-        for _ in range(5):
-            before = game.snapshot()
-            game.click(*button_centre(32))
-            game.wait_for_change(before, "a story step")
-        return game.wait_until("the first choice", lambda shot: len(shot.buttons) == 3)
-
     def accessible(self, game, role):
         """The first object of the role in the game's window, depth first."""
         stack = [game._window()]
