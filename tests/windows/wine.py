@@ -80,10 +80,16 @@ class Wine:
     def start(self, timeout=180):
         # The server first, in the foreground of a process of ours, so that it
         # ends with the test should the test be killed; -p keeps it up
-        # between programs.
+        # between programs. It needs the prefix's folder: without one it
+        # ends at once, and each program then starts a server of its own,
+        # which goes a few seconds after its last program, and a program
+        # started as it goes fails with exit code 1 and not a word.
+        os.makedirs(self.prefix)
         with self._log("wineserver.log") as log:
             self.server = harness._spawn(["wineserver", "-f", "-p"], env=self.env(),
                                          stdout=log, stderr=subprocess.STDOUT)
+        # A program started before it listens would start another server.
+        wait_for("the Wine server to listen", self._server_listens, timeout)
         # wineboot prints a few lines when it makes the prefix; they go to a log.
         with self._log("wineboot.log") as log:
             done = subprocess.run(["wineboot", "-i"], env=self.env(), stdout=log,
@@ -97,6 +103,22 @@ class Wine:
         if rc != 0 or out or err:
             raise HarnessError("regedit failed (exit %d): %r %r" % (rc, out, err))
         return self
+
+    def _server_listens(self):
+        """Whether this prefix's server has made its socket: the prefix's
+        file "wineserver" names its folder in the temporary folder, which
+        holds server-<device>-<inode of the prefix>/socket."""
+        if self.server.poll() is not None:
+            raise HarnessError("wineserver ended (exit %s): %s" % (self.server.returncode,
+                                                                   self.log("wineserver.log")))
+        try:
+            with open(os.path.join(self.prefix, "wineserver")) as f:
+                folder = f.read().strip()
+        except OSError:
+            return False
+        prefix = os.stat(self.prefix)
+        return os.path.exists(os.path.join(tempfile.gettempdir(), folder,
+                                           "server-%x-%x" % (prefix.st_dev, prefix.st_ino), "socket"))
 
     def log(self, name):
         return harness._read_log(os.path.join(self.root, name))
