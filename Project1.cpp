@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "core/Application.h"
 #include "shell/Unit1.h"
 
 int main(int argc, char* argv[])

@@ -12,7 +12,7 @@
 #include "bench.h"
 #include "press.h"
 
-#include "platform/PictureCheck.h"
+#include "core/pictures/PictureCheck.h"
 #include "shell/Unit1.h"
 
 #include <QApplication>

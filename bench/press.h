@@ -3,8 +3,8 @@
 // A left click in the middle of a control, as the player makes it; shared by
 // the benchmarks that press the real window's buttons in process.
 
-#include "platform/Controls.h"
-#include "platform/qt/QtPlatform.h"
+#include "core/Controls.h"
+#include "backends/qt/QtPlatform.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the picture control as a PNG file and checks what
 // loading promises: either a picture of sensible size, or a PictureError that
 // names the file and a reason while the control keeps its old picture.
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/PictureCheck.h"
+#include "core/Controls.h"
+#include "core/Form.h"
+#include "core/pictures/PictureCheck.h"
 
 #include <QApplication>
 #include <QByteArray>

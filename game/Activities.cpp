@@ -3,8 +3,8 @@
 
 #include "game/ActivityTables.h"
 #include "game/MoodValues.h"
-#include "platform/Controls.h"
-#include "platform/RandomSource.h"
+#include "core/Controls.h"
+#include "core/RandomSource.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "game/MoodValues.h"
 #include "game/Scene.h"
 #include "game/SceneTexts.h"
-#include "platform/RandomSource.h"
+#include "core/RandomSource.h"
 
 #include <algorithm>
 #include <iterator>

@@ -3,8 +3,8 @@
 
 #include "game/Scene.h"
 #include "game/SceneTexts.h"
-#include "platform/Controls.h"
-#include "platform/RandomSource.h"
+#include "core/Controls.h"
+#include "core/RandomSource.h"
 
 void TForm1::TitleClick(TObject*)
 {

@@ -3,7 +3,7 @@
 
 #include "game/Scene.h"
 #include "game/StoryScript.h"
-#include "platform/Controls.h"
+#include "core/Controls.h"
 
 static_assert(storyscript::stepCount == 42, "the story has 42 steps");
 

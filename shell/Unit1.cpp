@@ -1,7 +1,7 @@
 #include "shell/Unit1.h"
 
-#include "platform/ClockRandom.h"
-#include "platform/Picture.h"
+#include "core/ClockRandom.h"
+#include "core/pictures/Picture.h"
 
 namespace {
 

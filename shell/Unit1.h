@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Form.h"
-#include "platform/RandomSource.h"
+#include "core/Form.h"
+#include "core/RandomSource.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 // Picture files are outside input: every bad one gives a clear error, and
 // nothing the player has is lost.
-#include "platform/Controls.h"
-#include "platform/qt/PictureFile.h"
-#include "platform/qt/QtPlatform.h"
+#include "core/Controls.h"
+#include "backends/qt/PictureFile.h"
+#include "backends/qt/QtPlatform.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
 #include "support/PngPieces.h"

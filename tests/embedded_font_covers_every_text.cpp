@@ -3,8 +3,8 @@
 // in the weight its control uses; a character outside it must still come from
 // the system's fonts; and the cut-down font keeps its licence.
 #include "expected/Expected.h"
-#include "platform/Controls.h"
-#include "platform/qt/QtPlatform.h"
+#include "core/Controls.h"
+#include "backends/qt/QtPlatform.h"
 #include "support/EveryText.h"
 #include "support/GameFixture.h"
 

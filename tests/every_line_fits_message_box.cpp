@@ -2,8 +2,8 @@
 // the label's real font. The texts are the tests' list of them
 // (tests/expected), which tests/game checks the game shows.
 #include "expected/Expected.h"
-#include "platform/Controls.h"
-#include "platform/qt/QtPlatform.h"
+#include "core/Controls.h"
+#include "backends/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QTest>

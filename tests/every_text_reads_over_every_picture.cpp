@@ -3,8 +3,8 @@
 // over at least 99% of those pixels.
 #include "art/TextOverPictures.h"
 #include "expected/Expected.h"
-#include "platform/Controls.h"
-#include "platform/qt/QtPlatform.h"
+#include "core/Controls.h"
+#include "backends/qt/QtPlatform.h"
 #include "support/EveryText.h"
 #include "support/GameFixture.h"
 

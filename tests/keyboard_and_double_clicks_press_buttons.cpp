@@ -1,6 +1,6 @@
 // Pressing buttons from the keyboard, and what double clicks count as.
-#include "platform/Controls.h"
-#include "platform/qt/QtPlatform.h"
+#include "core/Controls.h"
+#include "backends/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The week label and the four mood labels.
 #include "expected/Expected.h"
-#include "platform/Controls.h"
-#include "platform/qt/QtPlatform.h"
+#include "core/Controls.h"
+#include "backends/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QTest>

@@ -2,9 +2,9 @@
 // press's notification is checked on every platform by tests/game; here, the
 // accessible objects that carry it and the title's press action.
 #include "expected/Expected.h"
-#include "platform/Announcer.h"
-#include "platform/Controls.h"
-#include "platform/qt/QtPlatform.h"
+#include "core/Announcer.h"
+#include "core/Controls.h"
+#include "backends/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 #include "support/NotificationListener.h"
 

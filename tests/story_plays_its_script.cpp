@@ -3,8 +3,8 @@
 // label's widget moves, the picture's accessible description is the file's,
 // and each picture file shows as Qt's own reader reads it.
 #include "expected/Expected.h"
-#include "platform/Controls.h"
-#include "platform/qt/QtPlatform.h"
+#include "core/Controls.h"
+#include "backends/qt/QtPlatform.h"
 #include "support/GameFixture.h"
 
 #include <QAccessible>

@@ -1,9 +1,9 @@
 // The window as the player first sees it, and the title click.
 #include "expected/Expected.h"
-#include "platform/Announcer.h"
-#include "platform/Controls.h"
-#include "platform/qt/QtPlatform.h"
-#include "platform/qt/Widgets.h"
+#include "core/Announcer.h"
+#include "core/Controls.h"
+#include "backends/qt/QtPlatform.h"
+#include "backends/qt/Widgets.h"
 #include "support/GameFixture.h"
 
 #include <QAccessible>

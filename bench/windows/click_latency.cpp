@@ -7,7 +7,7 @@
 #include "bench/bench.h"
 
 #include "game/StoryScript.h"
-#include "platform/Application.h"
+#include "core/Application.h"
 #include "Win32Platform.h"
 #include "shell/Unit1.h"
 

@@ -26,7 +26,7 @@ SetDateSave off
 !define UNINSTALLER "uninstall.exe"
 !define SHORTCUT "$SMPROGRAMS\Wenderlow.lnk"
 !define PUBLISHER "The Wenderlow developers"
-; The class of the game's window (platform/win32/Win32Platform.h), by which
+; The class of the game's window (backends/win32/Win32Platform.h), by which
 ; a running game is found.
 !define GAME_WINDOW_CLASS "WenderlowGameWindow"
 

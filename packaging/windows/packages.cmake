@@ -18,7 +18,7 @@ set(_zip "${CMAKE_BINARY_DIR}/Wenderlow-${PROJECT_VERSION}-windows.zip")
 # The pictures the Linux build installs: every PNG in files/.
 file(GLOB _pictures CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/files/*.png")
 list(SORT _pictures)
-set(_icon "${CMAKE_BINARY_DIR}/platform/win32/Wenderlow.ico")
+set(_icon "${CMAKE_BINARY_DIR}/backends/win32/Wenderlow.ico")
 
 add_custom_command(
     OUTPUT "${_stage}/stamp"

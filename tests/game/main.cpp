@@ -4,7 +4,7 @@
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest.h>
 
-#include "platform/Application.h"
+#include "core/Application.h"
 #include "support/Driver.h"
 
 int runExpectations(int argc, char** argv)

@@ -1,7 +1,7 @@
 // What a screen reader is told after each press: one notification with what
 // the player now sees changed, in reading order. The wording is the game's,
 // the same on every platform; the platform only delivers it.
-#include "platform/Announcer.h"
+#include "core/Announcer.h"
 #include "support/GameFixture.h"
 #include "support/PngChunks.h"
 

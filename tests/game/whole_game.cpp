@@ -2,7 +2,7 @@
 // buttons and fixed draws: every click against the timeline of a game, and
 // the mood values exactly as the draws leave them.
 #include "expected/Expected.h"
-#include "platform/Announcer.h"
+#include "core/Announcer.h"
 #include "support/GameFixture.h"
 
 #include <doctest.h>

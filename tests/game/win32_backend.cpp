@@ -1,10 +1,10 @@
 // The Win32 backend's own: the extended form of a full path, in which a
 // picture opens at any length, the title of the box, and what the system's
 // PNG decoder keeps of its own, which the bound on decoding counts.
-#include "platform/PictureCheck.h"
-#include "platform/WindowPeer.h"
-#include "platform/win32/Win32Platform.h"
-#include "platform/win32/Wic.h"
+#include "core/pictures/PictureCheck.h"
+#include "core/WindowPeer.h"
+#include "backends/win32/Win32Platform.h"
+#include "backends/win32/Wic.h"
 #include "support/PngChunks.h"
 #include "support/PlayFolder.h"
 

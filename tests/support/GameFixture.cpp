@@ -1,6 +1,6 @@
 #include "support/GameFixture.h"
 
-#include "platform/qt/QtPlatform.h"
+#include "backends/qt/QtPlatform.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/qt/QtPlatform.h"
+#include "backends/qt/QtPlatform.h"
 #include "shell/Unit1.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/ScriptedRandom.h"

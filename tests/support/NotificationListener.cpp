@@ -1,8 +1,8 @@
 #include "support/NotificationListener.h"
 
-#include "platform/Announcer.h"
-#include "platform/Form.h"
-#include "platform/qt/QtPlatform.h"
+#include "core/Announcer.h"
+#include "core/Form.h"
+#include "backends/qt/QtPlatform.h"
 
 #include <QAccessible>
 

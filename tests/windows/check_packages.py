@@ -78,7 +78,7 @@ class SameBytes(unittest.TestCase):
             stage = os.path.join(work, "stage")
             pictures = sorted(os.path.join(ARGS.files, n) for n in os.listdir(ARGS.files) if n.endswith(".png"))
             rc, out = package("stage", "--exe", built("Wenderlow.exe"),
-                              "--icon", built(os.path.join("platform", "win32", "Wenderlow.ico")),
+                              "--icon", built(os.path.join("backends", "win32", "Wenderlow.ico")),
                               "--copyright", os.path.join(source, "debian", "copyright"),
                               "--font-copyright", ARGS.font_copyright,
                               "--readme", os.path.join(source, "packaging", "windows", "README.txt"),

@@ -1,6 +1,6 @@
 #include "support/GameFixture.h"
 
-#include "platform/Announcer.h"
+#include "core/Announcer.h"
 
 #include <doctest.h>
 

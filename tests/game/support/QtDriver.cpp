@@ -2,7 +2,7 @@
 // Test's mouse events, and the error box is Qt's modal QMessageBox.
 #include "support/Driver.h"
 
-#include "platform/qt/QtPlatform.h"
+#include "backends/qt/QtPlatform.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -6,9 +6,9 @@
 // from a CBT hook as it activates.
 #include "support/Driver.h"
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/win32/Win32Window.h"
+#include "core/Controls.h"
+#include "core/Form.h"
+#include "backends/win32/Win32Window.h"
 
 #include <windows.h>
 #include <oleacc.h>

@@ -1,0 +1,51 @@
+#include "backends/qt/QtPlatform.h"
+
+#include "core/pictures/Picture.h"
+#include "backends/qt/PictureFile.h"
+
+#include <cstring>
+
+QImage toQImage(SharedPicture picture)
+{
+    if (!picture || picture->isNull())
+        return {};
+    // Qt reads an image's pixels whenever it likes (a window icon only when
+    // the window is created), so the image holds the picture itself and lets
+    // it go with its last copy.
+    auto* owner = new SharedPicture(std::move(picture));
+    const Picture& held = **owner;
+    return QImage(reinterpret_cast<const uchar*>(held.pixels.data()), held.width, held.height, held.width * 4,
+                  held.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied,
+                  [](void* info) { delete static_cast<SharedPicture*>(info); }, owner);
+}
+
+Picture toPicture(const QImage& image)
+{
+    Picture picture;
+    if (image.isNull())
+        return picture;
+    // Converted once here into the form the raster painter draws straight
+    // from memory: an 8-bit palette picture, as the embedded ones are, made
+    // the start screen's repaint about four times as slow (README.md).
+    picture.opaque = !image.hasAlphaChannel();
+    const QImage converted =
+        image.convertToFormat(picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    picture.width = converted.width();
+    picture.height = converted.height();
+    picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(picture.pixels.data() + std::size_t(y) * std::size_t(picture.width), converted.constScanLine(y),
+                    std::size_t(picture.width) * 4);
+    picture.description = image.text(QStringLiteral("Description")).toStdString();
+    return picture;
+}
+
+Picture embeddedPicture(const char* name)
+{
+    return toPicture(QImage(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name))));
+}
+
+Picture loadPicture(const char* path)
+{
+    return toPicture(loadPictureFile(QString::fromUtf8(path)));
+}

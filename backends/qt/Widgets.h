@@ -1,0 +1,108 @@
+#pragma once
+
+// The Qt widgets behind a Form and its controls. Each shows what its neutral
+// control holds and hands the player's input back to it.
+#include "core/Controls.h"
+#include "core/Form.h"
+#include "core/pictures/Picture.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+// The main window: fixed client size; every size change is put to the form's
+// resize query, and a refused one is undone, whatever asked for it.
+class FormWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FormWidget(Form& form);
+    Form& form() const { return m_form; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restoreDesignedSize();
+
+    Form& m_form;
+    QSize m_designed;
+};
+
+// A picture control; it reports a click (press and release inside it).
+class ImageWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ImageWidget(Image& control, QWidget* parent);
+    Image& control() const { return m_control; }
+    // What a click of the mouse does, for assistive technology's press action.
+    void click() { m_control.press(); }
+    void pictureChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    Image& m_control;
+    QImage m_shown; // holds the control's picture, whose pixels it draws
+    bool m_pressed = false;
+};
+
+class LabelWidget : public QLabel
+{
+    Q_OBJECT
+
+public:
+    LabelWidget(Label& control, QWidget* parent);
+    Label& control() const { return m_control; }
+    void captionChanged();
+
+private:
+    Label& m_control;
+};
+
+// A push button as the game expects one in a plain window: Enter and Space
+// press it when it has the focus, a double click counts as two presses only
+// when both clicks landed on it, and a hidden one takes no input.
+class ButtonWidget : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    ButtonWidget(PushButton& control, QWidget* parent);
+    PushButton& control() const { return m_control; }
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    PushButton& m_control;
+    // Whether the first click of a double click reached this button; when the
+    // button appeared under the pointer in between, the second one must not
+    // press it.
+    bool m_ownsPress = false;
+};
+
+// Speaks the form's announcements: a notification whose name is the text,
+// shown each time. It has no area of its own, so a review of the screen does
+// not list the text twice.
+class AnnouncerWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AnnouncerWidget(QWidget* window);
+    void announce(const QString& text);
+};

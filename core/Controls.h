@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/Geometry.h"
+#include "core/pictures/Picture.h"
+
+#include <functional>
+#include <string>
+
+class Form;
+
+// What sends an event to a handler: a control, or the window.
+class Object
+{
+public:
+    virtual ~Object() = default;
+};
+
+// One of the window's controls. It holds what the player sees of it; the
+// platform's window draws that and reports the player's input back through
+// press(). Controls are created by their window and live as long as it does.
+class Control : public Object
+{
+public:
+    enum class Kind { Image, Label, PushButton };
+    // What changed, for the platform to redraw.
+    enum class Change { Visibility, Geometry, Caption, Picture, Font, Name };
+
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    Kind kind() const { return m_kind; }
+    Form& form() const { return m_form; }
+
+    // Shown or hidden as the window shows it, whether or not the window itself
+    // is on the screen yet.
+    bool isVisible() const { return m_visible; }
+    void show() { setVisible(true); }
+    void hide() { setVisible(false); }
+    void setVisible(bool visible);
+
+    const Rect& geometry() const { return m_geometry; }
+    void setGeometry(const Rect& geometry);
+    int left() const { return m_geometry.left; }
+    int top() const { return m_geometry.top; }
+
+    // What a press does: the design's OnClick handler, given this control as
+    // its sender. Nothing answers while it is empty.
+    std::function<void(Object* sender)> onClick;
+    bool answersClicks() const { return bool(onClick); }
+
+    // The player pressed the control, by mouse, key or an assistive
+    // technology's action. A hidden control takes no press at all. The
+    // handler runs guarded (see HandlerGuard.h): not at all while the error
+    // box is up, an exception becomes the error box, and the screen reader
+    // hears what the press changed.
+    void press();
+
+protected:
+    Control(Form& form, Kind kind);
+    void changed(Change what);
+
+private:
+    Form& m_form;
+    Kind m_kind;
+    bool m_visible = true;
+    Rect m_geometry;
+};
+
+// A picture: shown at natural size from the top-left corner, neither
+// stretched nor centred, cut at its box.
+class Image : public Control
+{
+public:
+    explicit Image(Form& form) : Control(form, Kind::Image) {}
+
+    // Never null: a control with no picture holds an empty one.
+    const SharedPicture& picture() const { return m_picture; }
+    void setPicture(Picture picture);
+    // Reads the picture file at path (see loadPicture) and shows it. Throws
+    // PictureError on failure, keeping the picture shown before.
+    void loadFromFile(const char* path);
+    // What the picture shows, read out by a screen reader.
+    const std::string& description() const { return m_picture->description; }
+    // A screen reader's name for it, where the picture alone says too little.
+    const std::string& accessibleName() const { return m_accessibleName; }
+    void setAccessibleName(std::string name);
+
+private:
+    SharedPicture m_picture = std::make_shared<const Picture>();
+    std::string m_accessibleName;
+};
+
+// A text lying transparently over the pictures: drawn top-left, broken only
+// at CR LF, never wrapped, cut at its box. With auto-size on it fits its box
+// to the text and keeps its left edge.
+class Label : public Control
+{
+public:
+    explicit Label(Form& form) : Control(form, Kind::Label) {}
+
+    // The text exactly as the game set it (UTF-8, CR LF included).
+    const std::string& caption() const { return m_caption; }
+    void setCaption(const char* utf8) { setCaption(std::string(utf8)); }
+    void setCaption(std::string caption);
+    const Font& font() const { return m_font; }
+    void setFont(const Font& font);
+    bool autoSize() const { return m_autoSize; }
+    void setAutoSize(bool on);
+    // Moves the label up or down, keeping its left edge.
+    void setTop(int top);
+    // Labels of one reading group are read out together, as name and value,
+    // whenever any of them changed (see Announcer).
+    const std::string& readingGroup() const { return m_readingGroup; }
+    void setReadingGroup(std::string group) { m_readingGroup = std::move(group); }
+
+private:
+    void fitToText();
+
+    std::string m_caption;
+    Font m_font;
+    bool m_autoSize = false;
+    std::string m_readingGroup;
+};
+
+// A push button. Enter and Space press it when it has the focus, and a
+// double click on it counts as two presses.
+class PushButton : public Control
+{
+public:
+    explicit PushButton(Form& form) : Control(form, Kind::PushButton) {}
+
+    const std::string& caption() const { return m_caption; }
+    void setCaption(const char* utf8) { setCaption(std::string(utf8)); }
+    void setCaption(std::string caption);
+
+private:
+    std::string m_caption;
+};

@@ -1,0 +1,408 @@
+#include "core/pictures/PictureCheck.h"
+
+#include "core/ErrorText.h"
+
+
+#include <algorithm>
+#include <cctype>
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t signatureBytes = 8, headerBytes = 8, crcBytes = 4, ihdrBytes = 13;
+constexpr unsigned char pngSignature[signatureBytes] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::uint32_t bigEndian32(std::string_view bytes, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(bytes[at + i])); };
+    return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+}
+
+std::string number(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string mebibytes(std::int64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", double(bytes) / (1024 * 1024));
+    return text;
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& reason)
+{
+    throw PictureError(path, reason);
+}
+
+// A chunk type as the player can read it: the four bytes in hexadecimal.
+std::string hexBytes(std::string_view bytes)
+{
+    std::string text;
+    for (const char c : bytes) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02X", unsigned(static_cast<unsigned char>(c)));
+        if (!text.empty())
+            text += ' ';
+        text += pair;
+    }
+    return text;
+}
+
+bool isChunkType(std::string_view type)
+{
+    return std::all_of(type.begin(), type.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+// The CRC-32 of PNG (and zlib), by table: the checks take no library, so
+// that every build has them as they are.
+std::uint32_t crc32(const unsigned char* bytes, std::size_t size)
+{
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> made{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            made[n] = c;
+        }
+        return made;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+bool crcMatches(std::string_view bytes, std::size_t at, std::size_t length)
+{
+    const std::uint32_t crc = crc32(reinterpret_cast<const unsigned char*>(bytes.data() + at + 4), 4 + length);
+    return crc == bigEndian32(bytes, at + headerBytes + length);
+}
+
+// A description as a listener is given it, built a character at a time.
+// Control characters, NUL, the bidirectional controls and the byte-order mark
+// are dropped: none of them shows in the text a sighted player would read,
+// and spoken as a code ("<U+202E>") each would tell a listener nothing of the
+// picture, while some clients stop reading at a NUL and an open isolate
+// reorders whatever is read after it. Line breaks and tabs become spaces, so
+// that the words on either side stay apart, and spaces at either end go.
+class SpokenDescription
+{
+public:
+    // False once the bound is passed: nothing more can change the text.
+    bool add(char32_t c)
+    {
+        const bool afterCarriageReturn = m_afterCarriageReturn;
+        m_afterCarriageReturn = c == 0x0D;
+        if (c == 0x0A && afterCarriageReturn)
+            return true; // CR LF is one line break
+        if (c == 0x20 || isBreakOrTab(c)) {
+            ++m_pendingSpaces;
+            return true;
+        }
+        if (isDropped(c))
+            return true;
+        if (m_characters > 0) {
+            for (; m_pendingSpaces > 0; --m_pendingSpaces) {
+                if (!put(0x20))
+                    return false;
+            }
+        }
+        m_pendingSpaces = 0;
+        return put(c);
+    }
+
+    std::string text() const { return m_cut ? m_text.substr(0, m_cutAt) + "\u2026" : m_text; }
+
+private:
+    static bool isBreakOrTab(char32_t c)
+    {
+        return (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    }
+    static bool isDropped(char32_t c)
+    {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+            || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+    }
+    bool put(char32_t c)
+    {
+        if (m_characters == maxDescriptionCharacters - 1)
+            m_cutAt = m_text.size();
+        if (++m_characters > maxDescriptionCharacters) {
+            m_cut = true;
+            return false;
+        }
+        appendUtf8(m_text, c);
+        return true;
+    }
+
+    std::string m_text;
+    std::size_t m_characters = 0;
+    std::size_t m_pendingSpaces = 0;
+    std::size_t m_cutAt = 0;
+    bool m_afterCarriageReturn = false;
+    bool m_cut = false;
+};
+
+std::string spokenLatin1(std::string_view latin1)
+{
+    SpokenDescription spoken;
+    for (const char c : latin1) {
+        if (!spoken.add(static_cast<unsigned char>(c)))
+            break;
+    }
+    return spoken.text();
+}
+
+// The text of an uncompressed "Description" chunk (tEXt, or iTXt without
+// compression), bounded; nothing for any other chunk.
+bool descriptionIn(std::string_view type, std::string_view data, std::string& description)
+{
+    static constexpr std::string_view keyword = "Description";
+    if (data.size() <= keyword.size() || data.substr(0, keyword.size()) != keyword || data[keyword.size()] != '\0')
+        return false;
+    std::string_view rest = data.substr(keyword.size() + 1);
+    if (type == "tEXt") {
+        description = spokenLatin1(rest);
+        return true;
+    }
+    if (type != "iTXt" || rest.size() < 2 || rest[0] != 0)
+        return false;
+    rest.remove_prefix(2); // the compression flag (0: none) and method
+    for (int field = 0; field < 2; ++field) { // language tag, translated keyword
+        const std::size_t end = rest.find('\0');
+        if (end == std::string_view::npos)
+            return false;
+        rest.remove_prefix(end + 1);
+    }
+    description = spokenDescription(rest);
+    return true;
+}
+
+} // namespace
+
+PictureError::PictureError(const std::string& message)
+    : std::runtime_error(message)
+{
+}
+
+PictureError::PictureError(const std::string& path, const std::string& reason)
+    : std::runtime_error(cannotOpenMessage(visibleText(path), reason))
+    , m_path(visibleText(path))
+    , m_reason(reason)
+{
+}
+
+std::string cannotOpenMessage(const std::string& shownPath, const std::string& reason)
+{
+    return "Cannot open file \"" + shownPath + "\". " + reason;
+}
+
+namespace pictureReason {
+
+std::string unknownExtension()
+{
+    return "Unknown picture file extension.";
+}
+
+std::string systemError(const std::string& systemWords, bool workingFolderGone)
+{
+    std::string reason = systemWords + '.';
+    if (workingFolderGone)
+        reason += " The working folder no longer exists.";
+    return reason;
+}
+
+std::string systemRefused(unsigned long code)
+{
+    return "The system refused it (error " + std::to_string(code) + "), without saying why.";
+}
+
+std::string notARegularFile(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Folder: return "It is a folder, not a picture file.";
+    case FileKind::Fifo: return "It is a named pipe (FIFO), not a picture file.";
+    case FileKind::Socket: return "It is a socket, not a picture file.";
+    case FileKind::CharacterDevice: return "It is a character device, not a picture file.";
+    case FileKind::BlockDevice: return "It is a block device, not a picture file.";
+    case FileKind::Other: break;
+    }
+    return "It is not a regular file.";
+}
+
+std::string tooLarge(std::int64_t bytes)
+{
+    return "The file holds " + number(bytes) + " bytes, more than the " + number(maxPictureFileBytes) + " bytes ("
+        + number(maxPictureFileBytes / (1024 * 1024)) + " MiB) a picture file may have.";
+}
+
+std::string grewWhileRead()
+{
+    // How large it has grown by now is not known: only that it passed the bound.
+    return "The file grew while it was read, to more than the " + number(maxPictureFileBytes) + " bytes ("
+        + number(maxPictureFileBytes / (1024 * 1024)) + " MiB) a picture file may have.";
+}
+
+std::string notEnoughMemory()
+{
+    return "There is not enough memory to read it.";
+}
+
+std::string cannotDecode(const std::string& decoderWords, bool endOfFile)
+{
+    if (endOfFile)
+        return "The file is damaged: it ends before the picture is complete.";
+    // libpng names the chunk first when a chunk is at fault: "IDAT: CRC error".
+    if (decoderWords.size() > 6 && decoderWords.compare(4, 2, ": ") == 0)
+        return "The file is damaged: its " + decoderWords.substr(0, 4) + " chunk cannot be decoded ("
+            + decoderWords.substr(6) + ").";
+    return "The file is damaged: its picture cannot be decoded (" + decoderWords + ").";
+}
+
+std::string pictureDataDamaged(const std::string& zlibWords)
+{
+    return cannotDecode("IDAT: " + zlibWords, false);
+}
+
+std::string pictureDataEndsEarly()
+{
+    return cannotDecode("IDAT: not enough image data", false);
+}
+
+} // namespace pictureReason
+
+// The walk over the chunks finds the damage a decoder would only stumble
+// over: a chunk that claims more bytes than the file holds (libpng would first
+// reserve them all, gigabytes for a file of a few dozen bytes), a chunk type
+// that is not four letters, or a critical chunk whose checksum does not match
+// (libpng checks it only after decoding the damaged data, and then blames the
+// data).
+//
+// The decoder then gets the signature, the critical chunks and tRNS, and
+// nothing else: the game shows the pixels and their transparency and lets a
+// screen reader speak the "Description" text, which is taken here. Every
+// other ancillary chunk is left out unread, however damaged or large: a
+// compressed text or colour profile (zTXt, iTXt, iCCP) may inflate to
+// gigabytes from a file of a megabyte, and nothing in the game would look at
+// it. A picture whose description is compressed loads without it; the game's
+// own descriptions are stored uncompressed.
+CheckedPicture checkPicture(std::string_view bytes, const std::string& path, DecoderMemory decoderMemory)
+{
+    if (bytes.size() < signatureBytes || std::memcmp(bytes.data(), pngSignature, signatureBytes) != 0)
+        refuse(path, "It is not a PNG picture: the file does not begin with the PNG signature.");
+
+    CheckedPicture picture;
+    picture.decoderRanges.emplace_back(0, signatureBytes);
+    const auto keep = [&](std::size_t from, std::size_t length) {
+        auto& last = picture.decoderRanges.back();
+        if (last.first + last.second == from)
+            last.second += length;
+        else
+            picture.decoderRanges.emplace_back(from, length);
+    };
+
+    bool header = false;
+    for (std::size_t at = signatureBytes; at + headerBytes <= bytes.size();) {
+        const std::uint64_t length = bigEndian32(bytes, at);
+        const std::string_view type = bytes.substr(at + 4, 4);
+        if (!isChunkType(type))
+            refuse(path, "The file is damaged: the chunk at byte " + number(std::int64_t(at)) + " has the type "
+                             + hexBytes(type) + " (hexadecimal), which is not four letters.");
+        if (length + headerBytes + crcBytes > bytes.size() - at)
+            refuse(path, "The file is damaged: its " + std::string(type) + " chunk runs past the end of the file.");
+        const bool critical = type[0] >= 'A' && type[0] <= 'Z';
+        if (critical && !crcMatches(bytes, at, std::size_t(length)))
+            refuse(path, "The file is damaged: its " + std::string(type) + " chunk does not match its checksum (CRC).");
+        if (at == signatureBytes) {
+            if (type != "IHDR" || length != ihdrBytes)
+                refuse(path, "The file is damaged: it does not begin with its header chunk (IHDR).");
+            picture.width = bigEndian32(bytes, at + headerBytes);
+            picture.height = bigEndian32(bytes, at + headerBytes + 4);
+            picture.header.width = picture.width;
+            picture.header.height = picture.height;
+            picture.header.bitDepth = static_cast<unsigned char>(bytes[at + headerBytes + 8]);
+            picture.header.colourType = static_cast<unsigned char>(bytes[at + headerBytes + 9]);
+            picture.header.interlaced = bytes[at + headerBytes + 12] != 0;
+            header = true;
+        }
+        if (type == "tRNS")
+            picture.header.transparency = true;
+        const std::size_t whole = headerBytes + std::size_t(length) + crcBytes;
+        if (critical || type == "tRNS")
+            keep(at, whole);
+        else if ((type == "tEXt" || type == "iTXt") && crcMatches(bytes, at, std::size_t(length)))
+            descriptionIn(type, bytes.substr(at + headerBytes, std::size_t(length)), picture.description);
+        if (type == "IEND")
+            break;
+        at += whole;
+    }
+    if (!header)
+        refuse(path, "The file is damaged: it ends before its header chunk (IHDR) is complete.");
+
+    const std::int64_t width = std::min<std::uint32_t>(picture.width, INT_MAX);
+    const std::int64_t height = std::min<std::uint32_t>(picture.height, INT_MAX);
+    if (width > maxPictureSide || height > maxPictureSide)
+        refuse(path, "The picture is " + number(width) + " × " + number(height) + " pixels, larger than "
+                         + number(maxPictureSide) + " × " + number(maxPictureSide) + ".");
+    const std::int64_t needed = width * height * 4 + (decoderMemory ? decoderMemory(picture.header) : 0);
+    if (needed > maxDecodedPictureBytes)
+        refuse(path, "The picture is " + number(width) + " × " + number(height) + " pixels and needs "
+                         + mebibytes(needed) + " MiB to decode, more than the "
+                         + number(maxDecodedPictureBytes / (1024 * 1024)) + " MiB allowed.");
+    return picture;
+}
+
+DecoderStream::DecoderStream(std::string_view bytes, const CheckedPicture& picture)
+    : m_bytes(bytes)
+    , m_ranges(&picture.decoderRanges)
+{
+    for (const auto& range : picture.decoderRanges)
+        m_left += range.second;
+}
+
+std::size_t DecoderStream::read(unsigned char* out, std::size_t most)
+{
+    std::size_t copied = 0;
+    while (copied < most && m_left > 0) {
+        const auto& range = (*m_ranges)[m_range];
+        const std::size_t part = std::min(most - copied, range.second - m_offset);
+        std::memcpy(out + copied, m_bytes.data() + range.first + m_offset, part);
+        copied += part;
+        m_left -= part;
+        m_offset += part;
+        if (m_offset == range.second) {
+            ++m_range;
+            m_offset = 0;
+        }
+    }
+    return copied;
+}
+
+std::string spokenDescription(std::string_view utf8)
+{
+    SpokenDescription spoken;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto [c, length] = firstCharacter(utf8.substr(at));
+        if (!spoken.add(c))
+            break;
+        at += length;
+    }
+    return spoken.text();
+}
+
+bool hasPictureExtension(std::string_view path)
+{
+    const std::size_t name = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || (name != std::string_view::npos && dot < name))
+        return false;
+    const std::string_view extension = path.substr(dot + 1);
+    return extension.size() == 3 && std::tolower(static_cast<unsigned char>(extension[0])) == 'p'
+        && std::tolower(static_cast<unsigned char>(extension[1])) == 'n'
+        && std::tolower(static_cast<unsigned char>(extension[2])) == 'g';
+}
