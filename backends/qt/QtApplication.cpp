@@ -19,9 +19,12 @@ Application::Application(int argc, char* argv[])
     static char* programOnly[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     static int count = 1;
     // Qt would wait for ever on a session or accessibility bus that never
-    // answers; such a bus is left out first, under a deadline.
+    // answers; such a bus is left out first, under a deadline. The one the
+    // display names is read over Qt's own connection to the display, before
+    // the first widget makes Qt look for it.
     skipSilentBuses();
     application = std::make_unique<QApplication>(count, programOnly);
+    skipSilentDisplayBus();
 }
 
 Application::~Application()

@@ -2,6 +2,8 @@
 
 #include "core/ErrorText.h"
 
+#include <QGuiApplication>
+
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -206,21 +209,66 @@ std::string variable(const char* name)
     return value ? value : "";
 }
 
+bool isExecutable(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// With no address given, libdbus takes the bus at $XDG_RUNTIME_DIR/bus when
+// that is a socket of this user's.
+bool hasUserBus()
+{
+    const std::string runtime = variable("XDG_RUNTIME_DIR");
+    if (runtime.empty())
+        return false;
+    struct stat status;
+    return ::lstat((runtime + "/bus").c_str(), &status) == 0 && status.st_uid == ::getuid()
+        && S_ISSOCK(status.st_mode);
+}
+
+// Failing that, it runs "dbus-launch --autolaunch", which finds a bus through
+// the display or starts one: from /usr/bin, then by name along the PATH. A
+// machine without dbus-launch has no session bus to be found, and the fork
+// and failed starts cost the main thread several milliseconds.
+bool canAutolaunch()
+{
+    if (isExecutable("/usr/bin/dbus-launch"))
+        return true;
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "/bin:/usr/bin";
+    while (true) {
+        const std::size_t colon = folders.find(':');
+        const std::string folder(folders.substr(0, colon));
+        if (isExecutable((folder.empty() ? std::string(".") : folder) + "/dbus-launch"))
+            return true;
+        if (colon == std::string_view::npos)
+            return false;
+        folders.remove_prefix(colon + 1);
+    }
+}
+
+// Set before the QApplication is made: whether Qt will reach a session bus,
+// and so read the display's AT_SPI_BUS property, with no AT_SPI_BUS_ADDRESS
+// to come first.
+bool displayToBeRead = false;
+
 // The accessibility bus that at-spi-bus-launcher names on the display's root
-// window, read as Qt's X11 support reads it. libxcb is loaded only for this:
-// Qt's X11 support loads it anyway, and the program itself does not need it.
+// window, read as Qt's X11 support reads it and over its connection: a
+// connection of our own would cost the X server's handshake and a library
+// loaded and unloaded again. libxcb is Qt's, already loaded for its X11
+// support; the program itself does not link it.
 std::string displaysAccessibilityBus()
 {
-    const std::string platform = variable("QT_QPA_PLATFORM");
-    if (variable("DISPLAY").empty() || (!platform.empty() && platform.rfind("xcb", 0) != 0))
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* display = x11 ? x11->connection() : nullptr;
+    if (!display)
         return {};
-    void* library = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+    void* library = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
     if (!library)
         return {};
     const auto get = [&](const char* name) { return ::dlsym(library, name); };
-    const auto connect = reinterpret_cast<decltype(&xcb_connect)>(get("xcb_connect"));
-    const auto hasError = reinterpret_cast<decltype(&xcb_connection_has_error)>(get("xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<decltype(&xcb_disconnect)>(get("xcb_disconnect"));
+    const auto parseDisplay = reinterpret_cast<decltype(&xcb_parse_display)>(get("xcb_parse_display"));
     const auto setup = reinterpret_cast<decltype(&xcb_get_setup)>(get("xcb_get_setup"));
     const auto roots = reinterpret_cast<decltype(&xcb_setup_roots_iterator)>(get("xcb_setup_roots_iterator"));
     const auto nextScreen = reinterpret_cast<decltype(&xcb_screen_next)>(get("xcb_screen_next"));
@@ -232,30 +280,31 @@ std::string displaysAccessibilityBus()
     const auto valueLength =
         reinterpret_cast<decltype(&xcb_get_property_value_length)>(get("xcb_get_property_value_length"));
     std::string address;
-    if (connect && hasError && disconnect && setup && roots && nextScreen && internAtom && atomReply && getProperty
-        && propertyReply && value && valueLength) {
+    if (parseDisplay && setup && roots && nextScreen && internAtom && atomReply && getProperty && propertyReply
+        && value && valueLength) {
+        // Qt's screen is the one DISPLAY names, as for any X client.
         int screenNumber = 0;
-        xcb_connection_t* display = connect(nullptr, &screenNumber);
-        if (display && !hasError(display)) {
-            xcb_screen_iterator_t screen = roots(setup(display));
-            for (int i = 0; i < screenNumber && screen.rem > 0; ++i)
-                nextScreen(&screen);
-            static constexpr char name[] = "AT_SPI_BUS";
-            xcb_intern_atom_reply_t* atom = atomReply(display, internAtom(display, 1, sizeof name - 1, name), nullptr);
-            if (atom && atom->atom != XCB_ATOM_NONE && screen.rem > 0) {
-                // The length Qt asks for, in 32-bit units.
-                xcb_get_property_reply_t* property =
-                    propertyReply(display, getProperty(display, 0, screen.data->root, atom->atom, XCB_ATOM_STRING, 0, 128),
-                                  nullptr);
-                if (property) {
-                    address.assign(static_cast<const char*>(value(property)), size_t(valueLength(property)));
-                    std::free(property);
-                }
+        char* host = nullptr;
+        int displayNumber = 0;
+        if (!parseDisplay(nullptr, &host, &displayNumber, &screenNumber))
+            screenNumber = 0;
+        std::free(host);
+        xcb_screen_iterator_t screen = roots(setup(display));
+        for (int i = 0; i < screenNumber && screen.rem > 0; ++i)
+            nextScreen(&screen);
+        static constexpr char name[] = "AT_SPI_BUS";
+        // Qt has made the atom already; only its number is asked for.
+        xcb_intern_atom_reply_t* atom = atomReply(display, internAtom(display, 1, sizeof name - 1, name), nullptr);
+        if (atom && atom->atom != XCB_ATOM_NONE && screen.rem > 0) {
+            // The length Qt asks for, in 32-bit units.
+            xcb_get_property_reply_t* property = propertyReply(
+                display, getProperty(display, 0, screen.data->root, atom->atom, XCB_ATOM_STRING, 0, 128), nullptr);
+            if (property) {
+                address.assign(static_cast<const char*>(value(property)), size_t(valueLength(property)));
+                std::free(property);
             }
-            std::free(atom);
         }
-        if (display)
-            disconnect(display);
+        std::free(atom);
     }
     ::dlclose(library);
     return address;
@@ -267,43 +316,8 @@ struct SilentBus
     std::string where;
 };
 
-} // namespace
-
-void skipSilentBuses()
+void report(const std::vector<SilentBus>& silent, bool accessibilityLost)
 {
-    std::vector<SilentBus> silent;
-    bool accessibilityLost = false;
-
-    const std::string session = variable("DBUS_SESSION_BUS_ADDRESS");
-    const bool sessionSilent = !session.empty() && tryAddress(session) == Outcome::Silent;
-    if (sessionSilent) {
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", refusedAddress, 1);
-        silent.push_back({"the D-Bus session bus", "DBUS_SESSION_BUS_ADDRESS=" + session});
-    }
-
-    // Qt takes the accessibility bus from AT_SPI_BUS_ADDRESS when it is set;
-    // otherwise it needs the session bus, and then looks at the display.
-    const std::string accessibility = variable("AT_SPI_BUS_ADDRESS");
-    if (!accessibility.empty()) {
-        if (tryAddress(accessibility) == Outcome::Silent) {
-            ::setenv("AT_SPI_BUS_ADDRESS", refusedAddress, 1);
-            silent.push_back({"the accessibility bus", "AT_SPI_BUS_ADDRESS=" + accessibility});
-            accessibilityLost = true;
-        }
-    } else if (sessionSilent) {
-        accessibilityLost = true;
-    } else {
-        const std::string named = displaysAccessibilityBus();
-        if (!named.empty() && tryAddress(named) == Outcome::Silent) {
-            // Set, the variable comes before the display's property.
-            ::setenv("AT_SPI_BUS_ADDRESS", refusedAddress, 1);
-            silent.push_back({"the accessibility bus", "the display's AT_SPI_BUS property: " + named});
-            accessibilityLost = true;
-        }
-    }
-    if (silent.empty())
-        return;
-
     std::string line = std::string(program_invocation_short_name) + ": ";
     for (std::size_t i = 0; i < silent.size(); ++i) {
         if (i > 0)
@@ -318,4 +332,63 @@ void skipSilentBuses()
         line += "; the game plays without it.\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
+}
+
+} // namespace
+
+void skipSilentBuses()
+{
+    std::vector<SilentBus> silent;
+    bool accessibilityLost = false;
+
+    // Whether Qt will be connected to a session bus: one that answers, or one
+    // that libdbus may still find by itself.
+    bool sessionReached = false;
+    bool sessionSilent = false;
+    const std::string session = variable("DBUS_SESSION_BUS_ADDRESS");
+    if (!session.empty()) {
+        const Outcome outcome = tryAddress(session);
+        sessionSilent = outcome == Outcome::Silent;
+        if (sessionSilent) {
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", refusedAddress, 1);
+            silent.push_back({"the D-Bus session bus", "DBUS_SESSION_BUS_ADDRESS=" + session});
+        }
+        sessionReached = outcome == Outcome::Answers || outcome == Outcome::Other;
+    } else if (hasUserBus() || canAutolaunch()) {
+        sessionReached = true;
+    } else {
+        // Nothing to find: call the search off before libdbus starts it.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", refusedAddress, 1);
+    }
+
+    // Qt takes the accessibility bus from AT_SPI_BUS_ADDRESS when it is set;
+    // otherwise it needs the session bus, and then looks at the display.
+    const std::string accessibility = variable("AT_SPI_BUS_ADDRESS");
+    if (!accessibility.empty()) {
+        if (tryAddress(accessibility) == Outcome::Silent) {
+            ::setenv("AT_SPI_BUS_ADDRESS", refusedAddress, 1);
+            silent.push_back({"the accessibility bus", "AT_SPI_BUS_ADDRESS=" + accessibility});
+            accessibilityLost = true;
+        }
+    } else {
+        accessibilityLost = sessionSilent;
+        displayToBeRead = sessionReached;
+    }
+    if (!silent.empty())
+        report(silent, accessibilityLost);
+}
+
+void skipSilentDisplayBus()
+{
+    if (!displayToBeRead)
+        return;
+    displayToBeRead = false;
+    const std::string named = displaysAccessibilityBus();
+    if (named.empty() || tryAddress(named) != Outcome::Silent)
+        return;
+    // Set, the variable comes before the display's property. Qt's threads
+    // run by now, and qputenv keeps step with their reading of the
+    // environment.
+    qputenv("AT_SPI_BUS_ADDRESS", refusedAddress);
+    report({{"the accessibility bus", "the display's AT_SPI_BUS property: " + named}}, true);
 }
