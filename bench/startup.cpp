@@ -9,6 +9,11 @@
 //
 //   startup [--wine] <game> <minimal> <title.png> <working folder> [launches of each]
 //
+// Beside each time it reads how the program's main thread spent it, from
+// /proc/<pid>/task/<pid>/schedstat at the moment the picture was seen: on a
+// CPU, waiting for one (the machine's other work), and blocked, waiting for
+// anything else (the X server, a bus, a helper thread or process).
+//
 // With --wine the two are Windows programs, each started as `wine <program>`
 // under the Wine prefix and server the caller set up (WINEPREFIX, and a
 // server kept alive with `wineserver -p`, so that every launch meets it
@@ -27,6 +32,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <thread>
@@ -167,8 +173,33 @@ bool showsProbes(Display* display, Window window, const std::vector<Probe>& prob
     return true;
 }
 
-// Milliseconds from fork to the title picture on screen; the program is then ended.
-double launch(const Xvfb& x, bool wine, const char* program, const char* argument, const char* folder,
+// How one launch spent its time, in milliseconds: from fork to the title
+// picture on screen, and of that, the main thread's time on a CPU and waiting
+// for one. The rest it was blocked.
+struct Launch
+{
+    double elapsed = 0;
+    double onCpu = 0;
+    double runnable = 0;
+    bool split = false; // whether the kernel gave onCpu and runnable
+    double blocked() const { return elapsed - onCpu - runnable; }
+};
+
+// The main thread's time on a CPU and waiting for one so far, from the
+// scheduler's counters (nanoseconds); false where the kernel keeps none.
+bool readSchedstat(pid_t pid, Launch& launch)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    if (!(stat >> running >> waiting))
+        return false;
+    launch.onCpu = double(running) / 1e6;
+    launch.runnable = double(waiting) / 1e6;
+    return true;
+}
+
+// From fork to the title picture on screen; the program is then ended.
+Launch launch(const Xvfb& x, bool wine, const char* program, const char* argument, const char* folder,
               const std::vector<Probe>& probes, int width, int height)
 {
     const Clock::time_point start = Clock::now();
@@ -188,6 +219,7 @@ double launch(const Xvfb& x, bool wine, const char* program, const char* argumen
     }
     Window window = 0;
     double elapsed = -1;
+    Launch result;
     while (elapsed < 0) {
         if (waitpid(pid, nullptr, WNOHANG) == pid)
             throw std::runtime_error(std::string(program) + " exited before drawing its window");
@@ -198,9 +230,10 @@ double launch(const Xvfb& x, bool wine, const char* program, const char* argumen
         }
         if (!window)
             window = findWindow(x.display, pid, width, height);
-        if (window && showsProbes(x.display, window, probes))
+        if (window && showsProbes(x.display, window, probes)) {
             elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        else
+            result.split = readSchedstat(pid, result);
+        } else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     kill(pid, SIGTERM);
@@ -208,7 +241,28 @@ double launch(const Xvfb& x, bool wine, const char* program, const char* argumen
     XSync(x.display, False);
     // Let the server settle before the next launch.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return elapsed;
+    result.elapsed = elapsed;
+    return result;
+}
+
+std::vector<double> field(const std::vector<Launch>& launches, double (*of)(const Launch&))
+{
+    std::vector<double> values;
+    for (const Launch& one : launches)
+        values.push_back(of(one));
+    return values;
+}
+
+// The medians of how one program's main thread spent its start-up.
+void printSplit(const char* name, const std::vector<Launch>& launches)
+{
+    if (!std::ranges::all_of(launches, &Launch::split))
+        return;
+    const double onCpu = bench::median(field(launches, [](const Launch& l) { return l.onCpu; }));
+    const double runnable = bench::median(field(launches, [](const Launch& l) { return l.runnable; }));
+    const double blocked = bench::median(field(launches, [](const Launch& l) { return l.blocked(); }));
+    std::printf("  main thread, medians: %-8s on a CPU %6.1f ms, waiting for a CPU %6.1f ms, blocked %6.1f ms\n", name,
+                onCpu, runnable, blocked);
 }
 
 } // namespace
@@ -242,15 +296,19 @@ int main(int argc, char* argv[])
         run(argv[2]);
         if (!wine)
             run(argv[2], "--no-text");
-        std::vector<double> game, minimal, noText;
+        std::vector<Launch> gameLaunches, minimalLaunches, noTextLaunches;
         for (int i = 0; i < launches; ++i) {
-            game.push_back(run(argv[1]));
-            minimal.push_back(run(argv[2]));
-            noText.push_back(wine ? 0.0 : run(argv[2], "--no-text"));
-            std::printf("  launch %2d: game %7.1f ms   minimal %7.1f ms   no text %7.1f ms\n", i + 1, game.back(),
-                        minimal.back(), noText.back());
+            gameLaunches.push_back(run(argv[1]));
+            minimalLaunches.push_back(run(argv[2]));
+            noTextLaunches.push_back(wine ? Launch{} : run(argv[2], "--no-text"));
+            std::printf("  launch %2d: game %7.1f ms   minimal %7.1f ms   no text %7.1f ms\n", i + 1,
+                        gameLaunches.back().elapsed, minimalLaunches.back().elapsed, noTextLaunches.back().elapsed);
             std::fflush(stdout);
         }
+        const auto elapsed = [](const Launch& l) { return l.elapsed; };
+        const std::vector<double> game = field(gameLaunches, elapsed);
+        const std::vector<double> minimal = field(minimalLaunches, elapsed);
+        const std::vector<double> noText = field(noTextLaunches, elapsed);
         const double gameMedian = bench::median(game);
         const double minimalMedian = bench::median(minimal);
         const std::string on = wine ? "Windows start-up" : "start-up";
@@ -258,7 +316,17 @@ int main(int argc, char* argv[])
                     gameMedian / minimalMedian);
         bench::info(on + " median, game", gameMedian, "ms", 1);
         bench::info(on + " median, minimal window", minimalMedian, "ms", 1);
-        bench::result(on + " ratio game / minimal", gameMedian / minimalMedian, 1.0, "x", 3);
+        // Below 1.0 with room to spare, so that a loaded machine's noise does
+        // not cross it; under Wine the game only has to keep up.
+        bench::result(on + " ratio game / minimal", gameMedian / minimalMedian, wine ? 1.0 : 0.95, "x", 3);
+        printSplit("game", gameLaunches);
+        printSplit("minimal", minimalLaunches);
+        const auto blocked = [](const Launch& l) { return l.blocked(); };
+        if (std::ranges::all_of(gameLaunches, &Launch::split) && std::ranges::all_of(minimalLaunches, &Launch::split))
+            bench::info(on + ", main thread blocked, game", bench::median(field(gameLaunches, blocked)), "ms", 1);
+        if (std::ranges::all_of(gameLaunches, &Launch::split) && std::ranges::all_of(minimalLaunches, &Launch::split))
+            bench::info(on + ", main thread blocked, minimal window", bench::median(field(minimalLaunches, blocked)),
+                        "ms", 1);
         if (!wine) {
             const double noTextMedian = bench::median(noText);
             std::printf("  median: no text %.1f ms (ratio %.3f)\n", noTextMedian, gameMedian / noTextMedian);
