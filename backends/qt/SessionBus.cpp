@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -216,15 +217,35 @@ bool isExecutable(const std::string& path)
 }
 
 // With no address given, libdbus takes the bus at $XDG_RUNTIME_DIR/bus when
-// that is a socket of this user's.
-bool hasUserBus()
+// that is a socket of this user's: its path, or "" when there is none.
+std::string userBus()
 {
     const std::string runtime = variable("XDG_RUNTIME_DIR");
     if (runtime.empty())
-        return false;
+        return {};
+    const std::string path = runtime + "/bus";
     struct stat status;
-    return ::lstat((runtime + "/bus").c_str(), &status) == 0 && status.st_uid == ::getuid()
-        && S_ISSOCK(status.st_mode);
+    if (::lstat(path.c_str(), &status) != 0 || status.st_uid != ::getuid() || !S_ISSOCK(status.st_mode))
+        return {};
+    return path;
+}
+
+// The socket as an address entry: libdbus reads it unescaped, so every byte
+// outside the plain ones is written %XX.
+std::string unixAddress(const std::string& path)
+{
+    std::string address = "unix:path=";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || std::strchr("-_/.\\*", c)) {
+            address += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02x", unsigned(byte));
+            address += escaped;
+        }
+    }
+    return address;
 }
 
 // Failing that, it runs "dbus-launch --autolaunch", which finds a bus through
@@ -346,15 +367,17 @@ void skipSilentBuses()
     bool sessionReached = false;
     bool sessionSilent = false;
     const std::string session = variable("DBUS_SESSION_BUS_ADDRESS");
-    if (!session.empty()) {
-        const Outcome outcome = tryAddress(session);
+    const std::string user = session.empty() ? userBus() : std::string();
+    if (!session.empty() || !user.empty()) {
+        const Outcome outcome = tryAddress(session.empty() ? unixAddress(user) : session);
         sessionSilent = outcome == Outcome::Silent;
         if (sessionSilent) {
             ::setenv("DBUS_SESSION_BUS_ADDRESS", refusedAddress, 1);
-            silent.push_back({"the D-Bus session bus", "DBUS_SESSION_BUS_ADDRESS=" + session});
+            silent.push_back({"the D-Bus session bus", session.empty() ? "$XDG_RUNTIME_DIR/bus: " + user
+                                                                       : "DBUS_SESSION_BUS_ADDRESS=" + session});
         }
         sessionReached = outcome == Outcome::Answers || outcome == Outcome::Other;
-    } else if (hasUserBus() || canAutolaunch()) {
+    } else if (canAutolaunch()) {
         sessionReached = true;
     } else {
         // Nothing to find: call the search off before libdbus starts it.
