@@ -329,10 +329,9 @@ void premultiply(QImage& image)
     image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QImage decodeFile(const QString& path)
+// The picture in bytes, read from path.
+QImage decodeBytes(std::string_view bytes, const QString& path)
 {
-    const QByteArray file = readRegularFile(path);
-    const std::string_view bytes(file.constData(), size_t(file.size()));
     const CheckedPicture checked = checkPicture(bytes, shownPath(path));
 
     DecoderStream stream(bytes, checked);
@@ -353,7 +352,22 @@ QImage decodeFile(const QString& path)
     return std::move(decoding.image);
 }
 
+QImage decodeFile(const QString& path)
+{
+    const QByteArray file = readRegularFile(path);
+    return decodeBytes(std::string_view(file.constData(), size_t(file.size())), path);
+}
+
 } // namespace
+
+QImage decodePicture(std::string_view bytes, const QString& name)
+{
+    try {
+        return decodeBytes(bytes, name);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 QImage loadPictureFile(const QString& path)
 {
