@@ -329,9 +329,10 @@ void premultiply(QImage& image)
     image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// The picture in bytes, read from path.
-QImage decodeBytes(std::string_view bytes, const QString& path)
+QImage decodeFile(const QString& path)
 {
+    const QByteArray file = readRegularFile(path);
+    const std::string_view bytes(file.constData(), size_t(file.size()));
     const CheckedPicture checked = checkPicture(bytes, shownPath(path));
 
     DecoderStream stream(bytes, checked);
@@ -352,22 +353,7 @@ QImage decodeBytes(std::string_view bytes, const QString& path)
     return std::move(decoding.image);
 }
 
-QImage decodeFile(const QString& path)
-{
-    const QByteArray file = readRegularFile(path);
-    return decodeBytes(std::string_view(file.constData(), size_t(file.size())), path);
-}
-
 } // namespace
-
-QImage decodePicture(std::string_view bytes, const QString& name)
-{
-    try {
-        return decodeBytes(bytes, name);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
 
 QImage loadPictureFile(const QString& path)
 {

@@ -5,8 +5,6 @@
 #include <QImage>
 #include <QString>
 
-#include <string_view>
-
 // Reads and decodes the picture file at path, relative to the working folder
 // as the system sees it at the moment of the call. The reader is chosen by the
 // file's extension in any letter case; only ".png" has one. Only a regular
@@ -16,8 +14,3 @@
 // throws PictureError; a load that runs out of memory throws it too, with
 // everything it took given back.
 QImage loadPictureFile(const QString& path);
-
-// Decodes a PNG picture held in memory as loadPictureFile decodes a file: for
-// the pictures built into the program, named by name. A picture that does not
-// decode gives a null image.
-QImage decodePicture(std::string_view bytes, const QString& name);

@@ -3,10 +3,7 @@
 #include "core/pictures/Picture.h"
 #include "backends/qt/PictureFile.h"
 
-#include <QResource>
-
 #include <cstring>
-#include <string_view>
 
 QImage toQImage(SharedPicture picture)
 {
@@ -45,16 +42,7 @@ Picture toPicture(const QImage& image)
 
 Picture embeddedPicture(const char* name)
 {
-    // Decoded as the picture files are, by libpng straight into the 32-bit
-    // form the painter draws. Qt's image reader would first look through
-    // every image format plugin installed, before the first frame, then
-    // decode to palette pixels and convert them.
-    const QString path = QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name));
-    const QResource resource(path);
-    const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
-        ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size())
-        : resource.uncompressedData();
-    return toPicture(decodePicture(std::string_view(data.constData(), std::size_t(data.size())), path));
+    return toPicture(QImage(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name))));
 }
 
 Picture loadPicture(const char* path)
