@@ -3,6 +3,8 @@
 #include "core/pictures/Picture.h"
 #include "backends/qt/PictureFile.h"
 
+#include <QImageReader>
+
 #include <cstring>
 
 QImage toQImage(SharedPicture picture)
@@ -42,7 +44,13 @@ Picture toPicture(const QImage& image)
 
 Picture embeddedPicture(const char* name)
 {
-    return toPicture(QImage(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name))));
+    // Qt's own PNG reader, named: left to guess the format, Qt would first
+    // load every image format plugin installed (SVG, JPEG, GIF, ICO and what
+    // they need) to ask each whether it knows the picture, all before the
+    // first frame.
+    QImageReader reader(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)), "png");
+    reader.setAutoDetectImageFormat(false);
+    return toPicture(reader.read());
 }
 
 Picture loadPicture(const char* path)
