@@ -30,14 +30,33 @@ Picture toPicture(const QImage& image)
     // from memory: an 8-bit palette picture, as the embedded ones are, made
     // the start screen's repaint about four times as slow (README.md).
     picture.opaque = !image.hasAlphaChannel();
-    const QImage converted =
-        image.convertToFormat(picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    picture.width = converted.width();
-    picture.height = converted.height();
+    const QImage::Format target = picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    picture.width = image.width();
+    picture.height = image.height();
     picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(picture.pixels.data() + std::size_t(y) * std::size_t(picture.width), converted.constScanLine(y),
-                    std::size_t(picture.width) * 4);
+    if (image.format() == QImage::Format_Indexed8) {
+        // A palette picture goes straight into the picture's own pixels, each
+        // looked up in its palette as Qt converts it: Qt's converted copy
+        // would cost a second picture's worth of fresh memory, whose pages
+        // the system hands out one fault at a time, before the first frame.
+        QImage entries(256, 1, QImage::Format_Indexed8);
+        entries.setColorTable(image.colorTable());
+        for (int i = 0; i < 256; ++i)
+            entries.scanLine(0)[i] = uchar(i);
+        const QImage palette = entries.convertToFormat(target);
+        const auto* colour = reinterpret_cast<const std::uint32_t*>(palette.constScanLine(0));
+        for (int y = 0; y < picture.height; ++y) {
+            const uchar* index = image.constScanLine(y);
+            std::uint32_t* row = picture.pixels.data() + std::size_t(y) * std::size_t(picture.width);
+            for (int x = 0; x < picture.width; ++x)
+                row[x] = colour[index[x]];
+        }
+    } else {
+        const QImage converted = image.convertToFormat(target);
+        for (int y = 0; y < picture.height; ++y)
+            std::memcpy(picture.pixels.data() + std::size_t(y) * std::size_t(picture.width),
+                        converted.constScanLine(y), std::size_t(picture.width) * 4);
+    }
     picture.description = image.text(QStringLiteral("Description")).toStdString();
     return picture;
 }
