@@ -14,6 +14,7 @@
 #include "press.h"
 
 #include "core/pictures/PictureCheck.h"
+#include "shared/PngChunks.h"
 #include "shell/Unit1.h"
 
 #include <QApplication>
@@ -33,7 +34,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <zlib.h>
 
 namespace {
 
@@ -153,33 +153,12 @@ void replaceHeroines(const QString& folder, qint64 size, bool sparse)
     }
 }
 
-void appendBigEndian(QByteArray& bytes, quint32 value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes += char(value >> shift);
-}
-
-QByteArray chunk(const QByteArray& type, const QByteArray& data)
-{
-    QByteArray bytes;
-    appendBigEndian(bytes, quint32(data.size()));
-    bytes += type + data;
-    const QByteArray covered = type + data;
-    appendBigEndian(bytes, quint32(crc32(0, reinterpret_cast<const Bytef*>(covered.constData()), uInt(covered.size()))));
-    return bytes;
-}
-
 // The real heroine pictures with compressed chunks of 31 MiB of zeros each
 // after their header: count of them, or as many as the file bound allows.
-void addCompressedChunks(const QString& folder, const QByteArray& type, const QByteArray& prefix, int count)
+void addCompressedChunks(const QString& folder, const std::string& type, const std::string& prefix, int count)
 {
-    const QByteArray zeros(31 << 20, '\0');
-    uLongf size = compressBound(uLong(zeros.size()));
-    QByteArray packed(qsizetype(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(zeros.constData()),
-              uLong(zeros.size()), 9);
-    packed.truncate(qsizetype(size));
-    const QByteArray extra = chunk(type, prefix + packed);
+    const std::string zeros(31 << 20, '\0');
+    const QByteArray extra = QByteArray::fromStdString(png::chunk(type, prefix + png::deflated(zeros)));
     for (const char* name : {"poko1.png", "poko2.png", "poko3.png"}) {
         const QString path = folder + QStringLiteral("/files/") + QLatin1String(name);
         QFile file(path);
@@ -213,10 +192,10 @@ int main(int argc, char* argv[])
     }
     replaceHeroines(folders[cases[1]], qint64(1) << 30, true);
     replaceHeroines(folders[cases[2]], qint64(300) * 1000 * 1000, false);
-    addCompressedChunks(folders[cases[3]], "zTXt", QByteArray("Description\0\0", 13), 40);
-    addCompressedChunks(folders[cases[4]], "iTXt", QByteArray("Description\0\1\0\0\0", 16), 40);
-    addCompressedChunks(folders[cases[5]], "iCCP", QByteArray("profile\0\0", 9), 40);
-    addCompressedChunks(folders[cases[6]], "zTXt", QByteArray("Comment\0\0", 9), 0);
+    addCompressedChunks(folders[cases[3]], "zTXt", std::string("Description\0\0", 13), 40);
+    addCompressedChunks(folders[cases[4]], "iTXt", std::string("Description\0\1\0\0\0", 16), 40);
+    addCompressedChunks(folders[cases[5]], "iCCP", std::string("profile\0\0", 9), 40);
+    addCompressedChunks(folders[cases[6]], "zTXt", std::string("Comment\0\0", 9), 0);
 
     constexpr int rounds = 5;
     std::map<std::string, std::vector<double>> ms, peak;

@@ -5,8 +5,8 @@
 #include "core/WindowPeer.h"
 #include "backends/win32/Win32Platform.h"
 #include "backends/win32/Wic.h"
-#include "support/PngChunks.h"
-#include "support/PlayFolder.h"
+#include "shared/PngChunks.h"
+#include "shared/PlayFolder.h"
 
 #include <doctest.h>
 
