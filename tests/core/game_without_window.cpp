@@ -6,10 +6,13 @@
 #include "shared/GameFixture.h"
 
 #include "core/Announcer.h"
+#include "core/ErrorText.h"
 
 #include <doctest.h>
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -144,4 +147,97 @@ TEST_CASE("every press of a play-through is heard")
     }
     CHECK(presses == expected::clicksInAGame - 1);
     CHECK(peer.boxes.empty());
+}
+
+TEST_CASE("the fields are zero when the window is made")
+{
+    FakeGame game;
+    const TForm1& form = *game.form;
+    for (std::int32_t value : {form.sinkou, form.week, form.scene, form.oshimaisinkou, form.st1, form.st2, form.st3,
+                               form.st4})
+        CHECK(value == 0);
+    static_assert(sizeof(form.sinkou) == 4 && std::is_signed_v<decltype(form.st4)>);
+}
+
+TEST_CASE("the window keeps its designed size: the game's resize query refuses every other")
+{
+    FakeGame game;
+    Form& form = *game.form;
+    CHECK(form.clientSize() == Size{expected::window.width, expected::window.height});
+    CHECK(form.caption() == expected::window.caption);
+    int width = 800, height = 600;
+    bool resize = true;
+    game.form->FormCanResize(game.form.get(), width, height, resize);
+    CHECK_FALSE(resize);
+    CHECK_FALSE(form.allowsResize(800, 600));
+    CHECK_FALSE(form.allowsResize(560, 381));
+    CHECK(form.allowsResize(560, 380));
+    CHECK(game.peer->boxes.empty());
+}
+
+TEST_CASE("the week label follows the calendar")
+{
+    struct Row
+    {
+        int week;
+        const char* shown;
+    };
+    const char* const unchanged = "前のまま";
+    // Week 1 has no text of its own: the label keeps its caption.
+    const Row rows[] = {
+        {0, unchanged}, {1, unchanged}, {2, expected::weekText(2)}, {3, expected::weekText(3)},
+        {4, expected::weekText(4)}, {5, expected::weekText(5)}, {6, expected::weekText(6)},
+        {7, expected::weekText(7)}, {8, expected::weekText(8)}, {9, unchanged}, {-1, unchanged},
+    };
+    for (const Row& row : rows) {
+        SUBCASE(std::to_string(row.week).c_str())
+        {
+            FakeGame game;
+            TForm1& form = *game.form;
+            form.Day->setCaption(unchanged);
+            form.week = row.week;
+            form.ZikanHyouji();
+            CHECK(form.Day->caption() == row.shown);
+        }
+    }
+}
+
+TEST_CASE("the mood labels show plain decimals")
+{
+    struct Row
+    {
+        const char* name;
+        int value;
+        const char* digits;
+    };
+    const Row rows[] = {
+        {"zero", 0, "0"},
+        {"one", 1, "1"},
+        {"302", 302, "302"},
+        {"minus twelve", -12, "-12"},
+        {"-59", -59, "-59"},
+        {"large", 1234567, "1234567"},
+        {"int max", 2147483647, "2147483647"},
+        {"int min", -2147483647 - 1, "-2147483648"},
+    };
+    for (const Row& row : rows) {
+        SUBCASE(row.name)
+        {
+            FakeGame game;
+            TForm1& form = *game.form;
+            form.st1 = row.value;
+            form.st2 = row.value;
+            form.st3 = row.value;
+            form.st4 = row.value;
+            form.ShowStatus();
+            const Label* const labels[] = {form.Status1, form.Status2, form.Status3, form.Status4};
+            for (int n = 1; n <= 4; ++n)
+                CHECK(labels[n - 1]->caption() == std::string(expected::moodPrefix(n)) + row.digits);
+            // The fifth character separates name and value: a full-width colon.
+            std::string_view caption = form.Status1->caption();
+            for (int skipped = 0; skipped < 4; ++skipped)
+                caption.remove_prefix(firstCharacter(caption).second);
+            CHECK(firstCharacter(caption).first == U'\uFF1A');
+        }
+    }
 }
