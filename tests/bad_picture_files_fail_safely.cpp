@@ -7,7 +7,7 @@
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
 #include "shared/CaseTables.h"
-#include "shared/PngChunks.h"
+#include "png/Png.h"
 
 #include <QDir>
 #include <QFile>

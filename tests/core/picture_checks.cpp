@@ -2,7 +2,7 @@
 // them, and every sentence that says why a file was refused: the same on
 // every platform.
 #include "shared/CaseTables.h"
-#include "shared/PngChunks.h"
+#include "png/Png.h"
 
 #include "core/pictures/PictureCheck.h"
 

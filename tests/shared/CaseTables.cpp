@@ -1,6 +1,6 @@
 #include "shared/CaseTables.h"
 
-#include "shared/PngChunks.h"
+#include "png/Png.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ std::vector<DescriptionCase> descriptionCases()
         {"a megabyte of Latin-1", rgb3x2({tEXt(std::string(1 << 20, 'a'))}), std::string(199, 'a') + ellipsis},
         {"four-byte characters", rgb3x2({iTXt(repeated("\U0001F600", 300))}), repeated("\U0001F600", 199) + ellipsis},
         // Compressed text is never inflated: its picture loads without it.
-        {"zTXt", rgb3x2({png::zTXt(png::storedZlib(std::string(10, '\0')))}), ""},
-        {"compressed iTXt", rgb3x2({png::compressedITXt(png::storedZlib(std::string(10, '\0')))}), ""},
+        {"zTXt", rgb3x2({png::zTXt(png::deflatedZeros(10))}), ""},
+        {"compressed iTXt", rgb3x2({png::compressedITXt(png::deflatedZeros(10))}), ""},
         {"bad CRC", rgb3x2({png::chunkWithCrc("tEXt", std::string("Description\0x", 13), 1)}), ""},
         {"another keyword", rgb3x2({tEXt("x", "Comment")}), ""},
         {"two, the last counts", rgb3x2({tEXt("first"), iTXt("second")}), "second"},
