@@ -1,7 +1,7 @@
 // Picture files are outside input: every bad one gives a clear error, and
 // nothing the player has is lost.
 #include "core/Controls.h"
-#include "backends/qt/PictureFile.h"
+#include "core/pictures/PictureLoad.h"
 #include "backends/qt/QtPlatform.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
@@ -38,6 +38,23 @@
 #endif
 
 namespace {
+
+// A picture file as the game loads it.
+Picture loadPictureFile(const QString& path)
+{
+    return loadPicture(QFile::encodeName(path).constData(), platformPictureFiles(), platformPictureDecoder());
+}
+
+// And as Qt draws it, without a copy.
+QImage loadImageFile(const QString& path)
+{
+    return toQImage(std::make_shared<const Picture>(loadPictureFile(path)));
+}
+
+QSize sizeOf(const Picture& picture)
+{
+    return QSize(picture.width, picture.height);
+}
 
 // The fuzzer's seed pictures are the one source of broken PNG files.
 QByteArray seed(const QString& name)
@@ -507,14 +524,15 @@ private slots:
                 return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
             };
             const double started = workSoFar();
-            const QImage image = loadPictureFile("a.png");
+            const Picture picture = loadPictureFile("a.png");
             const double took = workSoFar() - started;
+            const QImage image = toQImage(std::make_shared<const Picture>(picture));
             const qint64 grew = growth.bytes() - file.size();
             QCOMPARE(standardError.text(), QByteArray());
             QCOMPARE(image.size(), QSize(3, 2));
             // The seed's second row holds bytes 100 to 108.
             QCOMPARE(image.pixel(1, 1), qRgb(103, 104, 105));
-            QCOMPARE(image.text(QStringLiteral("Description")), QString());
+            QCOMPARE(QString::fromStdString(picture.description), QString());
             QVERIFY2(took <= seconds, qPrintable(QStringLiteral("%1: %2 s of work").arg(attempt).arg(took)));
             QVERIFY2(grew <= memory, qPrintable(QStringLiteral("%1: %2 MiB beyond the file").arg(attempt)
                                                     .arg(double(grew) / mebibyte, 0, 'f', 1)));
@@ -580,7 +598,7 @@ private slots:
         QFETCH(QString, description);
         PlayFolder folder;
         writeFile(folder.file("a.png"), file);
-        QCOMPARE(loadPictureFile("a.png").text(QStringLiteral("Description")), description);
+        QCOMPARE(QString::fromStdString(loadPictureFile("a.png").description), description);
         Form window(100, 100);
         Image* image = window.add<Image>();
         image->loadFromFile("a.png");
@@ -605,7 +623,7 @@ private slots:
         QFETCH(QByteArray, file);
         PlayFolder folder;
         writeFile(folder.file("a.png"), file);
-        const QImage ours = loadPictureFile("a.png");
+        const QImage ours = loadImageFile("a.png");
         const QImage qts(folder.file("a.png"));
         QVERIFY(!qts.isNull());
         QCOMPARE(ours.format(), qts.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -650,7 +668,7 @@ private slots:
         const QByteArray good = seed(QStringLiteral("rgb_3x2.png"));
         writeFile(folder.file("a.png"), good + QByteArray(qsizetype(maxPictureFileBytes) - good.size(), '\0'));
         QCOMPARE(QFileInfo(folder.file("a.png")).size(), qint64(32 * 1024 * 1024));
-        QCOMPARE(loadPictureFile("a.png").size(), QSize(3, 2));
+        QCOMPARE(sizeOf(loadPictureFile("a.png")), QSize(3, 2));
     }
 
     void extensionChoosesTheReader_data()
@@ -673,9 +691,9 @@ private slots:
         PlayFolder folder;
         writeFile(folder.file(name), seed(QStringLiteral("rgb_3x2.png")));
         try {
-            const QImage image = loadPictureFile(name);
+            const Picture picture = loadPictureFile(name);
             QVERIFY(loads);
-            QCOMPARE(image.size(), QSize(3, 2));
+            QCOMPARE(sizeOf(picture), QSize(3, 2));
         } catch (const PictureError& error) {
             QVERIFY2(!loads, error.what());
             QVERIFY(QString::fromUtf8(error.what()).contains(QDir::cleanPath(folder.file(name))));
@@ -697,7 +715,7 @@ private slots:
     {
         PlayFolder folder;
         writeFile(folder.file("wide.png"), seed(QStringLiteral("widest_allowed_8192x1.png")));
-        QCOMPARE(loadPictureFile("wide.png").size(), QSize(8192, 1));
+        QCOMPARE(sizeOf(loadPictureFile("wide.png")), QSize(8192, 1));
         writeFile(folder.file("wider.png"), seed(QStringLiteral("one_too_wide_8193x1.png")));
         try {
             loadPictureFile("wider.png");
