@@ -69,7 +69,7 @@ pictureReason::FileKind kindOf(mode_t mode)
     return FileKind::Other;
 }
 
-class PosixFile : public OpenFile
+class PosixFile : public ReadableFile
 {
 public:
     explicit PosixFile(int fd)
@@ -127,7 +127,7 @@ public:
         return full;
     }
 
-    std::unique_ptr<OpenFile> open(const char* path, const std::string&, FileFailure& failure) const override
+    std::unique_ptr<ReadableFile> open(const char* path, const std::string&, FileFailure& failure) const override
     {
         const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {

@@ -47,7 +47,7 @@ FileFailure systemFailure(DWORD error)
     return failure;
 }
 
-class Win32File : public OpenFile
+class Win32File : public ReadableFile
 {
 public:
     explicit Win32File(HANDLE handle)
@@ -102,7 +102,7 @@ public:
     // system's backslashes.
     std::string fullPath(const char* path) const override { return toUtf8(::fullPath(toWide(path))); }
 
-    std::unique_ptr<OpenFile> open(const char* path, const std::string&, FileFailure& failure) const override
+    std::unique_ptr<ReadableFile> open(const char* path, const std::string&, FileFailure& failure) const override
     {
         // A program that does not declare long paths cannot open a full path
         // of more than MAX_PATH characters, which a deep working folder

@@ -39,10 +39,10 @@ struct FileStatus
 };
 
 // A file open for reading; closed when destroyed.
-class OpenFile
+class ReadableFile
 {
 public:
-    virtual ~OpenFile() = default;
+    virtual ~ReadableFile() = default;
     // The kind and size of the file that was opened (not of whatever the path
     // names by now), or false with failure set.
     virtual bool status(FileStatus& status, FileFailure& failure) = 0;
@@ -63,6 +63,6 @@ public:
     // open for ever) and without making it the controlling terminal. The
     // full path is the one fullPath gave. Returns nullptr with failure set
     // when it cannot.
-    virtual std::unique_ptr<OpenFile> open(const char* path, const std::string& fullPath,
+    virtual std::unique_ptr<ReadableFile> open(const char* path, const std::string& fullPath,
                                            FileFailure& failure) const = 0;
 };

@@ -43,12 +43,9 @@ std::string header(std::uint32_t width, std::uint32_t height)
     return chunk("IHDR", bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5));
 }
 
-std::string picture(std::uint32_t width, std::uint32_t height, int depth, int colourType, bool transparency)
+std::string storedZlib(const std::string& raw)
 {
-    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
-    const std::size_t rowBytes = 1 + (std::size_t(width) * std::size_t(channels * depth) + 7) / 8;
-    const std::string raw(rowBytes * height, '\0');
-    // A zlib stream of stored blocks, and the Adler-32 of what it holds.
+    // Stored blocks, and the Adler-32 of what they hold.
     std::string zlib("\x78\x01", 2);
     for (std::size_t at = 0;;) {
         const std::size_t length = std::min<std::size_t>(65535, raw.size() - at);
@@ -65,7 +62,15 @@ std::string picture(std::uint32_t width, std::uint32_t height, int depth, int co
         a = (a + c) % 65521;
         b = (b + a) % 65521;
     }
-    zlib += bigEndian((b << 16) | a);
+    return zlib + bigEndian((b << 16) | a);
+}
+
+std::string picture(std::uint32_t width, std::uint32_t height, int depth, int colourType, bool transparency)
+{
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const std::size_t rowBytes = 1 + (std::size_t(width) * std::size_t(channels * depth) + 7) / 8;
+    const std::string raw(rowBytes * height, '\0');
+    const std::string zlib = storedZlib(raw);
 
     std::string file = signature();
     file += chunk("IHDR", bigEndian(width) + bigEndian(height)

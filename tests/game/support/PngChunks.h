@@ -17,6 +17,8 @@ std::string bigEndian(std::uint32_t value);
 std::string chunk(const std::string& type, const std::string& data);
 // The header of a picture of 8 bits a sample, colour type 2 (RGB), not interlaced.
 std::string header(std::uint32_t width, std::uint32_t height);
+// A zlib stream of stored blocks holding raw, which every reader takes.
+std::string storedZlib(const std::string& raw);
 // A picture of width x height, every sample 0, of the bit depth and colour
 // type given (0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA), with a
 // tRNS chunk when transparency is asked for; its data deflated as stored
