@@ -127,7 +127,7 @@ public:
         return full;
     }
 
-    std::unique_ptr<ReadableFile> open(const char* path, const std::string&, FileFailure& failure) const override
+    std::unique_ptr<ReadableFile> open(const char* path, FileFailure& failure) const override
     {
         const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {

@@ -102,7 +102,7 @@ public:
     // system's backslashes.
     std::string fullPath(const char* path) const override { return toUtf8(::fullPath(toWide(path))); }
 
-    std::unique_ptr<ReadableFile> open(const char* path, const std::string&, FileFailure& failure) const override
+    std::unique_ptr<ReadableFile> open(const char* path, FileFailure& failure) const override
     {
         // A program that does not declare long paths cannot open a full path
         // of more than MAX_PATH characters, which a deep working folder

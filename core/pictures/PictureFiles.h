@@ -59,10 +59,8 @@ public:
     // system sees it now), as a message names the file; path as it is when
     // there is no working folder to take it from.
     virtual std::string fullPath(const char* path) const = 0;
-    // Opens the file for reading, without waiting (a FIFO would block the
-    // open for ever) and without making it the controlling terminal. The
-    // full path is the one fullPath gave. Returns nullptr with failure set
-    // when it cannot.
-    virtual std::unique_ptr<ReadableFile> open(const char* path, const std::string& fullPath,
-                                           FileFailure& failure) const = 0;
+    // Opens the file at path for reading, without waiting (a FIFO would
+    // block the open for ever) and without making it the controlling
+    // terminal. Returns nullptr with failure set when it cannot.
+    virtual std::unique_ptr<ReadableFile> open(const char* path, FileFailure& failure) const = 0;
 };

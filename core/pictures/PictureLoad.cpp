@@ -50,7 +50,7 @@ std::string failureReason(const FileFailure& failure)
 std::string readPictureFile(const char* path, const std::string& shownPath, const PictureFiles& files)
 {
     FileFailure failure;
-    const std::unique_ptr<ReadableFile> file = files.open(path, shownPath, failure);
+    const std::unique_ptr<ReadableFile> file = files.open(path, failure);
     if (!file)
         refuse(shownPath, failureReason(failure));
     FileStatus status;
