@@ -5,7 +5,7 @@
 #include "backends/qt/QtPlatform.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
-#include "support/PngPieces.h"
+#include "png/Png.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +38,11 @@
 #endif
 
 namespace {
+
+QByteArray bytes(const std::string& file)
+{
+    return QByteArray::fromStdString(file);
+}
 
 // A picture file as the game loads it.
 Picture loadPictureFile(const QString& path)
@@ -83,8 +88,8 @@ constexpr qint64 mebibyte = 1024 * 1024;
 const QByteArray& bigPictureAtTheBound()
 {
     static const QByteArray file = [] {
-        QByteArray bytes = png::grey(5000, 5000);
-        return bytes + QByteArray(qsizetype(maxPictureFileBytes) - bytes.size(), '\0');
+        const QByteArray picture = bytes(png::grey(5000, 5000));
+        return picture + QByteArray(qsizetype(maxPictureFileBytes) - picture.size(), '\0');
     }();
     return file;
 }
@@ -484,20 +489,17 @@ private slots:
         QTest::newRow("zTXt of 8 MiB") << seed("ztxt_bomb_8mib.png") << 1.0 << 8 * mebibyte;
         QTest::newRow("compressed iTXt of 8 MiB") << seed("itxt_bomb_8mib.png") << 1.0 << 8 * mebibyte;
         QTest::newRow("iCCP of 8 MiB") << seed("iccp_bomb_8mib.png") << 1.0 << 8 * mebibyte;
-        const QByteArray inflatesTo31MiB = png::deflatedZeros(31 * mebibyte);
-        const auto times = [](const QByteArray& chunk, int count) {
-            QList<QByteArray> chunks;
-            for (int i = 0; i < count; ++i)
-                chunks << chunk;
-            return png::rgb3x2(chunks);
+        const std::string inflatesTo31MiB = png::deflatedZeros(31 * mebibyte);
+        const auto times = [](const std::string& chunk, int count) {
+            return bytes(png::rgb3x2(std::vector<std::string>(std::size_t(count), chunk)));
         };
         QTest::newRow("40 zTXt of 31 MiB") << times(png::zTXt(inflatesTo31MiB), 40) << 1.0 << 8 * mebibyte;
         QTest::newRow("40 compressed iTXt of 31 MiB")
             << times(png::compressedITXt(inflatesTo31MiB), 40) << 1.0 << 8 * mebibyte;
         QTest::newRow("40 iCCP of 31 MiB") << times(png::iCCP(inflatesTo31MiB), 40) << 1.0 << 8 * mebibyte;
-        const QByteArray oneZTxt = png::zTXt(inflatesTo31MiB);
+        const std::string oneZTxt = png::zTXt(inflatesTo31MiB);
         QTest::newRow("zTXt of 31 MiB up to the bound")
-            << times(oneZTxt, int((maxPictureFileBytes - 200) / oneZTxt.size())) << 1.0 << 8 * mebibyte;
+            << times(oneZTxt, int((maxPictureFileBytes - 200) / std::int64_t(oneZTxt.size()))) << 1.0 << 8 * mebibyte;
     }
 
     void ancillaryDataIsSetAsideAndThePictureLoads()
@@ -544,51 +546,51 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("description");
         const QString japanese = QString::fromUtf8("目をかがやかせて大よろこびのポコ");
-        QTest::newRow("tEXt, Latin-1") << png::rgb3x2({png::tEXt("caf\xe9 au lait")}) << QString::fromUtf8("café au lait");
-        QTest::newRow("iTXt, UTF-8") << png::rgb3x2({png::iTXt(japanese.toUtf8())}) << japanese;
+        QTest::newRow("tEXt, Latin-1") << bytes(png::rgb3x2({png::tEXt("caf\xe9 au lait")})) << QString::fromUtf8("café au lait");
+        QTest::newRow("iTXt, UTF-8") << bytes(png::rgb3x2({png::iTXt(japanese.toStdString())})) << japanese;
         const QString longest(200, QChar(0x3042));
-        QTest::newRow("200 characters") << png::rgb3x2({png::iTXt(longest.toUtf8())}) << longest;
+        QTest::newRow("200 characters") << bytes(png::rgb3x2({png::iTXt(longest.toStdString())})) << longest;
         // Cut to 199 characters and "…", never inside a character.
-        QTest::newRow("201 characters") << png::rgb3x2({png::iTXt((longest + QChar(0x3044)).toUtf8())})
+        QTest::newRow("201 characters") << bytes(png::rgb3x2({png::iTXt((longest + QChar(0x3044)).toStdString())}))
                                         << QString(199, QChar(0x3042)) + QChar(0x2026);
-        QTest::newRow("a megabyte of Latin-1") << png::rgb3x2({png::tEXt(QByteArray(1 << 20, 'a'))})
+        QTest::newRow("a megabyte of Latin-1") << bytes(png::rgb3x2({png::tEXt(std::string(1 << 20, 'a'))}))
                                                << QString(199, QLatin1Char('a')) + QChar(0x2026);
         QTest::newRow("four-byte characters")
-            << png::rgb3x2({png::iTXt(QString::fromUcs4(std::u32string(300, U'\U0001F600').c_str()).toUtf8())})
+            << bytes(png::rgb3x2({png::iTXt(QString::fromUcs4(std::u32string(300, U'\U0001F600').c_str()).toStdString())}))
             << QString::fromUcs4(std::u32string(199, U'\U0001F600').c_str()) + QChar(0x2026);
         // Compressed text is never inflated: its picture loads without it.
-        QTest::newRow("zTXt") << png::rgb3x2({png::zTXt(png::deflatedZeros(10))}) << QString();
-        QTest::newRow("compressed iTXt") << png::rgb3x2({png::compressedITXt(png::deflatedZeros(10))}) << QString();
-        QTest::newRow("bad CRC") << png::rgb3x2({png::chunkWithCrc("tEXt", QByteArray("Description\0x", 13), 1)})
+        QTest::newRow("zTXt") << bytes(png::rgb3x2({png::zTXt(png::deflatedZeros(10))})) << QString();
+        QTest::newRow("compressed iTXt") << bytes(png::rgb3x2({png::compressedITXt(png::deflatedZeros(10))})) << QString();
+        QTest::newRow("bad CRC") << bytes(png::rgb3x2({png::chunkWithCrc("tEXt", std::string("Description\0x", 13), 1)}))
                                  << QString();
-        QTest::newRow("another keyword") << png::rgb3x2({png::tEXt("x", "Comment")}) << QString();
-        QTest::newRow("two, the last counts") << png::rgb3x2({png::tEXt("first"), png::iTXt("second")})
+        QTest::newRow("another keyword") << bytes(png::rgb3x2({png::tEXt("x", "Comment")})) << QString();
+        QTest::newRow("two, the last counts") << bytes(png::rgb3x2({png::tEXt("first"), png::iTXt("second")}))
                                               << QStringLiteral("second");
         // What a screen reader is given holds no controls: the bidirectional
         // ones, NUL, the other control characters and the byte-order mark go,
         // and line breaks and tabs become spaces.
         QTest::newRow("override and an open isolate")
-            << png::rgb3x2({png::iTXt("\u202E\u30DD\u30B3\u2066\U0001F600\u2069J\u2067K")})
+            << bytes(png::rgb3x2({png::iTXt("\u202E\u30DD\u30B3\u2066\U0001F600\u2069J\u2067K")}))
             << QString::fromUtf8("ポコ😀JK");
         QTest::newRow("line breaks and tabs")
-            << png::rgb3x2({png::iTXt("one\ntwo\r\nthree\u2028four\rfive\u2029six\vseven\feight\tnine")})
+            << bytes(png::rgb3x2({png::iTXt("one\ntwo\r\nthree\u2028four\rfive\u2029six\vseven\feight\tnine")}))
             << QStringLiteral("one two three four five six seven eight nine");
         QTest::newRow("NUL, BEL, ESC and the byte-order mark")
-            << png::rgb3x2({png::iTXt(QByteArray("\xEF\xBB\xBFJ\x07\x1B\0K\xEF\xBB\xBF", 12))}) << QStringLiteral("JK");
-        QTest::newRow("C1 controls in Latin-1") << png::rgb3x2({png::tEXt("a\x85" "b\x9B" "c\x7F")})
+            << bytes(png::rgb3x2({png::iTXt(std::string("\xEF\xBB\xBFJ\x07\x1B\0K\xEF\xBB\xBF", 12))})) << QStringLiteral("JK");
+        QTest::newRow("C1 controls in Latin-1") << bytes(png::rgb3x2({png::tEXt("a\x85" "b\x9B" "c\x7F")}))
                                                 << QStringLiteral("a bc");
-        QTest::newRow("spaces at either end") << png::rgb3x2({png::iTXt("\r\n  \xE3\x83\x9D \u2028\n")})
+        QTest::newRow("spaces at either end") << bytes(png::rgb3x2({png::iTXt("\r\n  \xE3\x83\x9D \u2028\n")}))
                                               << QString::fromUtf8("ポ");
-        QTest::newRow("nothing but controls") << png::rgb3x2({png::iTXt("\x01\u202E\n")}) << QString();
-        QTest::newRow("not UTF-8") << png::rgb3x2({png::iTXt("a\xFF" "b")}) << QString::fromUtf8("a\uFFFDb");
+        QTest::newRow("nothing but controls") << bytes(png::rgb3x2({png::iTXt("\x01\u202E\n")})) << QString();
+        QTest::newRow("not UTF-8") << bytes(png::rgb3x2({png::iTXt("a\xFF" "b")})) << QString::fromUtf8("a\uFFFDb");
         // The bound counts what is heard, however much was dropped on the way.
-        QByteArray marked;
+        std::string marked;
         for (int i = 0; i < 300; ++i)
             marked += "\u200E\u3042";
-        QTest::newRow("201 heard among 300 marks") << png::rgb3x2({png::iTXt(marked)})
+        QTest::newRow("201 heard among 300 marks") << bytes(png::rgb3x2({png::iTXt(marked)}))
                                                    << QString(199, QChar(0x3042)) + QChar(0x2026);
         QTest::newRow("Latin-1 controls before 300 letters")
-            << png::rgb3x2({png::tEXt(QByteArray(5000, '\x01') + QByteArray(300, 'a'))})
+            << bytes(png::rgb3x2({png::tEXt(std::string(5000, '\x01') + std::string(300, 'a'))}))
             << QString(199, QLatin1Char('a')) + QChar(0x2026);
     }
 
@@ -610,12 +612,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         // Premultiplied here exactly as QImage converts it.
-        QTest::newRow("alpha 0 to 255") << png::alphaRamp(256);
+        QTest::newRow("alpha 0 to 255") << bytes(png::alphaRamp(256));
         // Interlaced pictures of small sizes, where passes are empty.
         for (const QSize size : {QSize(1, 1), QSize(1, 9), QSize(9, 1), QSize(2, 3), QSize(5, 5), QSize(8, 8),
                                  QSize(9, 9), QSize(17, 6)})
             QTest::addRow("interlaced %d x %d", size.width(), size.height())
-                << png::interlacedRgb(size.width(), size.height());
+                << bytes(png::interlacedRgb(size.width(), size.height()));
     }
 
     void decodesAsQtsOwnReaderDoes()

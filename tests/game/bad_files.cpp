@@ -2,7 +2,7 @@
 // the file and gives the reason the shared checks give, the game keeps what
 // it had, and the same press plays once the picture is back.
 #include "support/GameFixture.h"
-#include "support/PngChunks.h"
+#include "png/Png.h"
 
 #include <doctest.h>
 

@@ -2,7 +2,7 @@
 // system and a decoder made up here: what it reads, how it bounds a file
 // that grows, the reason for every refusal and what the decoder is handed.
 #include "core/pictures/PictureLoad.h"
-#include "support/PngChunks.h"
+#include "png/Png.h"
 
 #include <doctest.h>
 

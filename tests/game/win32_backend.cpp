@@ -5,7 +5,7 @@
 #include "core/WindowPeer.h"
 #include "backends/win32/Win32Platform.h"
 #include "backends/win32/Wic.h"
-#include "support/PngChunks.h"
+#include "png/Png.h"
 #include "support/PlayFolder.h"
 
 #include <doctest.h>
