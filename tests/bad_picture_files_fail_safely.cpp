@@ -1,5 +1,6 @@
 // Picture files are outside input: every bad one gives a clear error, and
 // nothing the player has is lost.
+#include "core/Application.h"
 #include "core/Controls.h"
 #include "core/pictures/PictureLoad.h"
 #include "backends/qt/QtPlatform.h"
@@ -601,7 +602,7 @@ private slots:
         PlayFolder folder;
         writeFile(folder.file("a.png"), file);
         QCOMPARE(QString::fromStdString(loadPictureFile("a.png").description), description);
-        Form window(100, 100);
+        Form window(100, 100, makeWindowPeer);
         Image* image = window.add<Image>();
         image->loadFromFile("a.png");
         QCOMPARE(QString::fromStdString(image->description()), description);
