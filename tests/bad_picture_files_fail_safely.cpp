@@ -2,7 +2,7 @@
 // nothing the player has is lost.
 #include "core/Application.h"
 #include "core/Controls.h"
-#include "backends/qt/PictureFile.h"
+#include "core/pictures/PictureLoad.h"
 #include "backends/qt/QtPlatform.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
@@ -41,6 +41,28 @@
 
 namespace {
 
+QByteArray bytes(const std::string& file)
+{
+    return QByteArray::fromStdString(file);
+}
+
+// A picture file as the game loads it.
+Picture loadPictureFile(const QString& path)
+{
+    return loadPicture(QFile::encodeName(path).constData(), platformPictureFiles(), platformPictureDecoder());
+}
+
+// And as Qt draws it, without a copy.
+QImage loadImageFile(const QString& path)
+{
+    return toQImage(std::make_shared<const Picture>(loadPictureFile(path)));
+}
+
+QSize sizeOf(const Picture& picture)
+{
+    return QSize(picture.width, picture.height);
+}
+
 // The fuzzer's seed pictures are the one source of broken PNG files.
 QByteArray seed(const QString& name)
 {
@@ -68,8 +90,8 @@ constexpr qint64 mebibyte = 1024 * 1024;
 const QByteArray& bigPictureAtTheBound()
 {
     static const QByteArray file = [] {
-        QByteArray bytes = QByteArray::fromStdString(png::grey(5000, 5000));
-        return bytes + QByteArray(qsizetype(maxPictureFileBytes) - bytes.size(), '\0');
+        const QByteArray picture = bytes(png::grey(5000, 5000));
+        return picture + QByteArray(qsizetype(maxPictureFileBytes) - picture.size(), '\0');
     }();
     return file;
 }
@@ -471,7 +493,7 @@ private slots:
         QTest::newRow("iCCP of 8 MiB") << seed("iccp_bomb_8mib.png") << 1.0 << 8 * mebibyte;
         const std::string inflatesTo31MiB = png::deflatedZeros(31 * mebibyte);
         const auto times = [](const std::string& chunk, int count) {
-            return QByteArray::fromStdString(png::rgb3x2(std::vector<std::string>(std::size_t(count), chunk)));
+            return bytes(png::rgb3x2(std::vector<std::string>(std::size_t(count), chunk)));
         };
         QTest::newRow("40 zTXt of 31 MiB") << times(png::zTXt(inflatesTo31MiB), 40) << 1.0 << 8 * mebibyte;
         QTest::newRow("40 compressed iTXt of 31 MiB")
@@ -479,7 +501,7 @@ private slots:
         QTest::newRow("40 iCCP of 31 MiB") << times(png::iCCP(inflatesTo31MiB), 40) << 1.0 << 8 * mebibyte;
         const std::string oneZTxt = png::zTXt(inflatesTo31MiB);
         QTest::newRow("zTXt of 31 MiB up to the bound")
-            << times(oneZTxt, int((maxPictureFileBytes - 200) / oneZTxt.size())) << 1.0 << 8 * mebibyte;
+            << times(oneZTxt, int((maxPictureFileBytes - 200) / std::int64_t(oneZTxt.size()))) << 1.0 << 8 * mebibyte;
     }
 
     void ancillaryDataIsSetAsideAndThePictureLoads()
@@ -506,14 +528,15 @@ private slots:
                 return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
             };
             const double started = workSoFar();
-            const QImage image = loadPictureFile("a.png");
+            const Picture picture = loadPictureFile("a.png");
             const double took = workSoFar() - started;
+            const QImage image = toQImage(std::make_shared<const Picture>(picture));
             const qint64 grew = growth.bytes() - file.size();
             QCOMPARE(standardError.text(), QByteArray());
             QCOMPARE(image.size(), QSize(3, 2));
             // The seed's second row holds bytes 100 to 108.
             QCOMPARE(image.pixel(1, 1), qRgb(103, 104, 105));
-            QCOMPARE(image.text(QStringLiteral("Description")), QString());
+            QCOMPARE(QString::fromStdString(picture.description), QString());
             QVERIFY2(took <= seconds, qPrintable(QStringLiteral("%1: %2 s of work").arg(attempt).arg(took)));
             QVERIFY2(grew <= memory, qPrintable(QStringLiteral("%1: %2 MiB beyond the file").arg(attempt)
                                                     .arg(double(grew) / mebibyte, 0, 'f', 1)));
@@ -536,7 +559,7 @@ private slots:
         QFETCH(QString, description);
         QtPlayFolder folder;
         writeFile(folder.file("a.png"), file);
-        QCOMPARE(loadPictureFile("a.png").text(QStringLiteral("Description")), description);
+        QCOMPARE(QString::fromStdString(loadPictureFile("a.png").description), description);
         Form window(100, 100, makeWindowPeer);
         Image* image = window.add<Image>();
         image->loadFromFile("a.png");
@@ -548,12 +571,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         // Premultiplied here exactly as QImage converts it.
-        QTest::newRow("alpha 0 to 255") << QByteArray::fromStdString(png::alphaRamp(256));
+        QTest::newRow("alpha 0 to 255") << bytes(png::alphaRamp(256));
         // Interlaced pictures of small sizes, where passes are empty.
         for (const QSize size : {QSize(1, 1), QSize(1, 9), QSize(9, 1), QSize(2, 3), QSize(5, 5), QSize(8, 8),
                                  QSize(9, 9), QSize(17, 6)})
             QTest::addRow("interlaced %d x %d", size.width(), size.height())
-                << QByteArray::fromStdString(png::interlacedRgb(size.width(), size.height()));
+                << bytes(png::interlacedRgb(size.width(), size.height()));
     }
 
     void decodesAsQtsOwnReaderDoes()
@@ -561,7 +584,7 @@ private slots:
         QFETCH(QByteArray, file);
         QtPlayFolder folder;
         writeFile(folder.file("a.png"), file);
-        const QImage ours = loadPictureFile("a.png");
+        const QImage ours = loadImageFile("a.png");
         const QImage qts(folder.file("a.png"));
         QVERIFY(!qts.isNull());
         QCOMPARE(ours.format(), qts.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -606,7 +629,7 @@ private slots:
         const QByteArray good = seed(QStringLiteral("rgb_3x2.png"));
         writeFile(folder.file("a.png"), good + QByteArray(qsizetype(maxPictureFileBytes) - good.size(), '\0'));
         QCOMPARE(QFileInfo(folder.file("a.png")).size(), qint64(32 * 1024 * 1024));
-        QCOMPARE(loadPictureFile("a.png").size(), QSize(3, 2));
+        QCOMPARE(sizeOf(loadPictureFile("a.png")), QSize(3, 2));
     }
 
     void extensionChoosesTheReader_data()
@@ -624,9 +647,9 @@ private slots:
         QtPlayFolder folder;
         writeFile(folder.file(name), seed(QStringLiteral("rgb_3x2.png")));
         try {
-            const QImage image = loadPictureFile(name);
+            const Picture picture = loadPictureFile(name);
             QVERIFY(loads);
-            QCOMPARE(image.size(), QSize(3, 2));
+            QCOMPARE(sizeOf(picture), QSize(3, 2));
         } catch (const PictureError& error) {
             QVERIFY2(!loads, error.what());
             QVERIFY(QString::fromUtf8(error.what()).contains(QDir::cleanPath(folder.file(name))));
@@ -648,7 +671,7 @@ private slots:
     {
         QtPlayFolder folder;
         writeFile(folder.file("wide.png"), seed(QStringLiteral("widest_allowed_8192x1.png")));
-        QCOMPARE(loadPictureFile("wide.png").size(), QSize(8192, 1));
+        QCOMPARE(sizeOf(loadPictureFile("wide.png")), QSize(8192, 1));
         writeFile(folder.file("wider.png"), seed(QStringLiteral("one_too_wide_8193x1.png")));
         try {
             loadPictureFile("wider.png");

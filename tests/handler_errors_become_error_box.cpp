@@ -4,7 +4,8 @@
 #include "core/Controls.h"
 #include "backends/qt/QtPlatform.h"
 #include "backends/qt/Widgets.h"
-#include "backends/qt/PictureFile.h"
+#include "core/pictures/Picture.h"
+#include "core/pictures/PictureCheck.h"
 #include "shared/CaseTables.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
@@ -302,7 +303,7 @@ private slots:
         QCOMPARE(::chdir(where.constData()), 0);
         Form owner(100, 100, makeWindowPeer);
         ErrorBoxWatcher watcher;
-        owner.runHandler([] { loadPictureFile(QStringLiteral("files/poko1.png")); });
+        owner.runHandler([] { loadPicture("files/poko1.png"); });
         QCOMPARE(watcher.seen(), 1);
         QCOMPARE(watcher.text(), QStringLiteral("Cannot open file \"%1/%2/files/poko1.png\". No such file or directory.")
                                      .arg(QDir::cleanPath(folder.path()), shown));

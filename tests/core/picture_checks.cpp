@@ -29,7 +29,7 @@ struct Refusal
     std::string reason;
 };
 
-Refusal refusalOf(const std::string& bytes, const std::string& path, DecoderMemory decoderMemory = nullptr)
+Refusal refusalOf(const std::string& bytes, const std::string& path, const DecoderMemory& decoderMemory = nullptr)
 {
     try {
         checkPicture(bytes, path, decoderMemory);
@@ -39,15 +39,11 @@ Refusal refusalOf(const std::string& bytes, const std::string& path, DecoderMemo
     return {};
 }
 
-// The bytes a decoder is handed, read a few at a time.
-std::string decoderBytes(const std::string& bytes, const CheckedPicture& picture)
+// The bytes a decoder is handed: the file's, its decoder ranges kept.
+std::string decoderBytes(std::string bytes, const CheckedPicture& picture)
 {
-    DecoderStream stream(bytes, picture);
-    std::string read;
-    unsigned char part[5];
-    for (std::size_t got; (got = stream.read(part, sizeof part)) > 0;)
-        read.append(reinterpret_cast<const char*>(part), got);
-    return read;
+    keepDecoderRanges(bytes, picture);
+    return bytes;
 }
 
 // What the Win32 decoder keeps beside the decoded picture: the picture as the
@@ -228,6 +224,8 @@ TEST_CASE("every reason a platform gives for a picture file, worded once")
          "The file is damaged: its IDAT chunk cannot be decoded (invalid block type)."},
         {"picture data ending early", pictureDataEndsEarly(),
          "The file is damaged: its IDAT chunk cannot be decoded (not enough image data)."},
+        {"the platform's decoder, by number", decoderRefused(0x88982F60),
+         "The file is damaged: the system's PNG reader cannot decode its picture (error 0x88982F60)."},
     };
     for (const Row& row : rows) {
         SUBCASE(row.name)
