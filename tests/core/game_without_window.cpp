@@ -89,6 +89,9 @@ TEST_CASE("a picture that cannot be loaded becomes the box, and the game keeps w
 
             game.random->script({1, 2});
             game.click(form.Com2);
+            // The draw of 1 picks the second heroine's picture.
+            REQUIRE_FALSE(peer.loaded.empty());
+            CHECK(peer.loaded.back() == "files/poko2.png");
             REQUIRE(peer.boxes.size() == 1);
             CHECK(peer.boxes[0].title == FakePeer::title);
             CHECK(peer.boxes[0].report.message
