@@ -2,6 +2,7 @@
 
 #include "ResourceIds.h"
 #include "Win32ErrorBox.h"
+#include "core/Application.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
