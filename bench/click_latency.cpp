@@ -7,6 +7,7 @@
 //
 //   click_latency [presses of each kind]     (run from the folder holding files/)
 
+#include "core/Application.h"
 #include "bench.h"
 #include "press.h"
 
@@ -84,7 +85,7 @@ int main(int argc, char* argv[])
     });
     errorBoxWatch.start(50);
 
-    TForm1 form;
+    TForm1 form(makeWindowPeer);
     form.show();
     if (!QTest::qWaitForWindowExposed(nativeWindow(form)))
         return 1;

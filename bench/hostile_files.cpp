@@ -9,6 +9,7 @@
 //   hostile_files                 (run from the folder holding files/)
 //   hostile_files --run <case> <folder>   one run, used by the above
 
+#include "core/Application.h"
 #include "bench.h"
 #include "press.h"
 
@@ -69,7 +70,7 @@ int runOne(int argc, char* argv[], const std::string& which, const QString& fold
     QApplication application(argc, argv);
     if (!QDir::setCurrent(folder))
         return 2;
-    TForm1 form;
+    TForm1 form(makeWindowPeer);
     form.show();
     bench::click(form.Title);
     form.Koudoustart();

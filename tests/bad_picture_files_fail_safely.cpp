@@ -1,5 +1,6 @@
 // Picture files are outside input: every bad one gives a clear error, and
 // nothing the player has is lost.
+#include "core/Application.h"
 #include "core/Controls.h"
 #include "backends/qt/PictureFile.h"
 #include "backends/qt/QtPlatform.h"
@@ -581,7 +582,7 @@ private slots:
         PlayFolder folder;
         writeFile(folder.file("a.png"), file);
         QCOMPARE(loadPictureFile("a.png").text(QStringLiteral("Description")), description);
-        Form window(100, 100);
+        Form window(100, 100, makeWindowPeer);
         Image* image = window.add<Image>();
         image->loadFromFile("a.png");
         QCOMPARE(QString::fromStdString(image->description()), description);

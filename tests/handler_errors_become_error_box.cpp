@@ -1,7 +1,8 @@
 // An exception thrown in a handler ends it and becomes the error box.
+#include "core/Application.h"
 #include "core/ErrorBoxLayout.h"
 #include "core/ErrorText.h"
-#include "core/HandlerGuard.h"
+#include "core/CaughtError.h"
 #include "core/Controls.h"
 #include "backends/qt/QtPlatform.h"
 #include "backends/qt/Widgets.h"
@@ -113,7 +114,7 @@ private slots:
             throw 42;
         };
         bool after = false;
-        guarded(*game.form, [&] {
+        game.form->runHandler([&] {
             fail();
             after = true;
         });
@@ -143,7 +144,7 @@ private slots:
         QFETCH(QString, text);
         Game game;
         ErrorBoxWatcher watcher;
-        guarded(*game.form, [&] { throw std::runtime_error(text.toStdString()); });
+        game.form->runHandler([&] { throw std::runtime_error(text.toStdString()); });
         QCOMPARE(watcher.seen(), 1);
         QCOMPARE(watcher.textFormat(), Qt::PlainText);
         QCOMPARE(watcher.text(), text);
@@ -157,7 +158,7 @@ private slots:
     {
         Game game;
         ErrorBoxWatcher watcher;
-        guarded(*game.form, [] { throw std::runtime_error("x"); });
+        game.form->runHandler([] { throw std::runtime_error("x"); });
         // A copy of this test under another name says what to expect.
         QCOMPARE(watcher.title(), qEnvironmentVariable("WENDERLOW_EXPECTED_TITLE", "handler_errors_become_error_box"));
     }
@@ -183,9 +184,9 @@ private slots:
         // where the test expects no box must fail it now, not at the time-out.
         QStringList reported;
         UnexpectedErrorBox sentry([&](const QString& text) { reported << text; });
-        Form owner(100, 100);
+        Form owner(100, 100, makeWindowPeer);
         owner.show();
-        guarded(owner, [] { throw std::runtime_error("Cannot open file \"/x/<u>y</u>.png\". 理由"); });
+        owner.runHandler([] { throw std::runtime_error("Cannot open file \"/x/<u>y</u>.png\". 理由"); });
         QCOMPARE(reported, QStringList{QStringLiteral("Cannot open file \"/x/<u>y</u>.png\". 理由")});
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
@@ -266,7 +267,7 @@ private slots:
             press(way, game.form->Title);
             duringTheBox = game.snapshot();
         });
-        guarded(*game.form, [] { throw std::runtime_error("x"); });
+        game.form->runHandler([] { throw std::runtime_error("x"); });
         QCOMPARE(watcher.seen(), 1);
         QCOMPARE(duringTheBox, atTheTitle);
         QCOMPARE(game.snapshot(), atTheTitle);
@@ -308,9 +309,9 @@ private slots:
             ::rmdir(where.constData());
         });
         QCOMPARE(::chdir(where.constData()), 0);
-        Form owner(100, 100);
+        Form owner(100, 100, makeWindowPeer);
         ErrorBoxWatcher watcher;
-        guarded(owner, [] { loadPictureFile(QStringLiteral("files/poko1.png")); });
+        owner.runHandler([] { loadPictureFile(QStringLiteral("files/poko1.png")); });
         QCOMPARE(watcher.seen(), 1);
         QCOMPARE(watcher.text(), QStringLiteral("Cannot open file \"%1/%2/files/poko1.png\". No such file or directory.")
                                      .arg(QDir::cleanPath(folder.path()), shown));
@@ -477,7 +478,7 @@ private slots:
             painter.setPen(label->palette().color(label->foregroundRole()));
             painter.drawText(everyCharacter.rect(), Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, label->text());
         });
-        guarded(*game.form, [&] { throw PictureError(path.toStdString(), reason); });
+        game.form->runHandler([&] { throw PictureError(path.toStdString(), reason); });
         QCOMPARE(watcher.seen(), 1);
 
         const QString where = QStringLiteral("box %1,%2 %3x%4 on %5x%6").arg(watcher.frame().x()).arg(watcher.frame().y())
@@ -543,7 +544,7 @@ private slots:
         Game game;
         ErrorBoxWatcher watcher;
         int runs = 0;
-        guarded(*game.form, [&] { ++runs; });
+        game.form->runHandler([&] { ++runs; });
         QTest::qWait(10);
         QCOMPARE(runs, 1);
         QCOMPARE(watcher.seen(), 0);

@@ -9,6 +9,11 @@
 #include <QImage>
 #include <QWidget>
 
+#include <string>
+
+// The running program file's name up to its first dot.
+std::string programTitle();
+
 // The widget that shows a control, and the window that shows a form.
 QWidget* nativeWidget(const Control& control);
 QWidget* nativeWindow(const Form& form);

@@ -10,6 +10,9 @@
 
 #include <string>
 
+// The running program file's name up to its first dot.
+std::string programTitle();
+
 std::wstring toWide(const std::string& utf8);
 std::string toUtf8(const std::wstring& wide);
 

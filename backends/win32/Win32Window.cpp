@@ -224,7 +224,23 @@ void Win32Window::showErrorBox(const std::string& title, const ErrorReport& repo
     // Owned by the window, which it disables while it is up: no click or key
     // reaches the game until OK is pressed.
     showErrorDialog(m_window, toWide(title), report);
+    m_form.errorBoxClosed();
     keepFocusOnAVisibleButton();
+}
+
+Picture Win32Window::embeddedPicture(const char* name) const
+{
+    return ::embeddedPicture(name);
+}
+
+Picture Win32Window::loadPicture(const char* path) const
+{
+    return ::loadPicture(path);
+}
+
+std::string Win32Window::programTitle() const
+{
+    return ::programTitle();
 }
 
 void Win32Window::pressLater(std::size_t index)

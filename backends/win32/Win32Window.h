@@ -33,6 +33,9 @@ public:
     void show() override;
     void announce(const std::string& text) override;
     void showErrorBox(const std::string& title, const ErrorReport& report) override;
+    Picture embeddedPicture(const char* name) const override;
+    Picture loadPicture(const char* path) const override;
+    std::string programTitle() const override;
 
     Form& form() const { return m_form; }
     HWND handle() const { return m_window; }

@@ -69,7 +69,7 @@ int wmain(int argc, wchar_t* argv[])
     static char name[] = "click_latency";
     char* programOnly[] = {name, nullptr};
     Application application(1, programOnly);
-    TForm1 form;
+    TForm1 form(makeWindowPeer);
     form.show();
     HWND window = FindWindowW(gameWindowClass, nullptr);
     if (!window) {

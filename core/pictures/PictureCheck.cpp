@@ -186,14 +186,12 @@ bool descriptionIn(std::string_view type, std::string_view data, std::string& de
 } // namespace
 
 PictureError::PictureError(const std::string& message)
-    : std::runtime_error(message)
+    : ReportedError({message, {}, {}})
 {
 }
 
 PictureError::PictureError(const std::string& path, const std::string& reason)
-    : std::runtime_error(cannotOpenMessage(visibleText(path), reason))
-    , m_path(visibleText(path))
-    , m_reason(reason)
+    : ReportedError({cannotOpenMessage(visibleText(path), reason), visibleText(path), reason})
 {
 }
 

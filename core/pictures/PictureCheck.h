@@ -5,6 +5,8 @@
 // input: these checks run on the file's bytes alone and know no toolkit, so
 // every build of the game shares them. Strings are UTF-8.
 
+#include "core/ErrorReport.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -30,7 +32,7 @@ inline constexpr std::size_t maxDescriptionCharacters = 200;
 
 // A picture file that could not be loaded. The message names the file's full
 // path and the reason.
-class PictureError : public std::runtime_error
+class PictureError : public ReportedError
 {
 public:
     // A message as it stands.
@@ -40,12 +42,8 @@ public:
     PictureError(const std::string& path, const std::string& reason);
 
     // The path as the message shows it, or "" for a message as it stands.
-    const std::string& shownPath() const { return m_path; }
-    const std::string& reason() const { return m_reason; }
-
-private:
-    std::string m_path;
-    std::string m_reason;
+    const std::string& shownPath() const { return report().shownPath; }
+    const std::string& reason() const { return report().reason; }
 };
 
 // The message of a file that cannot be opened, for a path already made visible.

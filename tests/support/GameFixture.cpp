@@ -1,3 +1,4 @@
+#include "core/Application.h"
 #include "support/GameFixture.h"
 
 #include "backends/qt/QtPlatform.h"
@@ -36,7 +37,7 @@ Game::Game()
     auto source = std::make_unique<ScriptedRandom>();
     random = source.get();
     random->cycleWhenEmpty(true);
-    form = std::make_unique<TForm1>(std::move(source));
+    form = std::make_unique<TForm1>(makeWindowPeer, std::move(source));
     form->show();
 }
 
