@@ -1,5 +1,6 @@
 #include "backends/qt/QtPlatform.h"
 
+#include "core/Application.h"
 #include "core/pictures/Picture.h"
 #include "core/pictures/PictureLoad.h"
 #include "backends/qt/PictureFile.h"

@@ -1,6 +1,7 @@
 // Pictures on Windows: files opened and read with the system's own calls
 // and decoded by WIC; the reading itself, the checks and the reasons are the
 // core's (core/pictures/PictureLoad.h).
+#include "core/Application.h"
 #include "core/pictures/Picture.h"
 #include "core/pictures/PictureLoad.h"
 

@@ -22,12 +22,3 @@ struct Picture
 
 using SharedPicture = std::shared_ptr<const Picture>;
 
-// One of the pictures built into the program ("title", "start", "icon").
-Picture embeddedPicture(const char* name);
-
-// Reads and decodes the picture file at path with this platform's file calls
-// and decoder: loadPicture(path, platformPictureFiles(),
-// platformPictureDecoder()) (see core/pictures/PictureLoad.h). Throws
-// PictureError (core/pictures/PictureCheck.h), whose message names the
-// file's full path and the reason.
-Picture loadPicture(const char* path);
