@@ -8,13 +8,15 @@ WINDOWS_DIR ?= build-windows
 BUILD_TYPE ?= RelWithDebInfo
 PACKAGE_DIR ?= build-package
 JOBS ?= $(shell nproc)
+# CI sets WERROR=ON: a compiler warning then fails the build.
+WERROR ?= OFF
 
 .PHONY: all configure build run windows test package bench clean
 
 all: build
 
 configure:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DWENDERLOW_WERROR=$(WERROR)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -38,7 +40,7 @@ windows:
 	$(MAKE) configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target art embedded-fonts
 	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	    -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_BUILD_TYPE=Release -DWENDERLOW_WERROR=$(WERROR) \
 	    -DWENDERLOW_HOST_ART_DIR=$(abspath $(BUILD_DIR))/art \
 	    -DWENDERLOW_HOST_FONT_DIR=$(abspath $(BUILD_DIR))/fonts
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)

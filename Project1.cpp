@@ -4,7 +4,7 @@
 int main(int argc, char* argv[])
 {
     Application application(argc, argv);
-    TForm1 Form1;
+    TForm1 Form1(makeWindowPeer);
     Form1.show();
     return application.run();
 }

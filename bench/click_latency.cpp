@@ -7,6 +7,7 @@
 //
 //   click_latency [presses of each kind]     (run from the folder holding files/)
 
+#include "core/Application.h"
 #include "bench.h"
 #include "press.h"
 
@@ -84,7 +85,7 @@ int main(int argc, char* argv[])
     });
     errorBoxWatch.start(50);
 
-    TForm1 form;
+    TForm1 form(makeWindowPeer);
     form.show();
     if (!QTest::qWaitForWindowExposed(nativeWindow(form)))
         return 1;
@@ -102,7 +103,7 @@ int main(int argc, char* argv[])
              // The start screen as the window opens: the title over the
              // embedded start picture.
              f.scene = 0;
-             f.Image1->setPicture(embeddedPicture("start"));
+             f.Image1->setPicture(f.embeddedPicture("start"));
              for (PushButton* button : {f.Com1, f.Com2, f.Com3})
                  button->hide();
              f.Title->show();

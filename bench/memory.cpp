@@ -11,6 +11,7 @@
 //   memory --play <n>            (plays n games, each on a new window, then
 //                                 exits: the peak child, and a handle for profilers)
 
+#include "core/Application.h"
 #include "bench.h"
 #include "press.h"
 
@@ -106,7 +107,7 @@ int main(int argc, char* argv[])
             QTimer watch;
             failOnErrorBox(watch);
             for (int i = 0, games = std::atoi(argv[2]); i < games; ++i) {
-                TForm1 form;
+                TForm1 form(makeWindowPeer);
                 playThrough(form, static_cast<unsigned>(i));
             }
             return 0;

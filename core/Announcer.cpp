@@ -1,8 +1,5 @@
 #include "core/Announcer.h"
 
-#include "core/Form.h"
-#include "core/WindowPeer.h"
-
 #include <algorithm>
 #include <string_view>
 
@@ -38,10 +35,9 @@ void appendWithPause(std::string& text, const std::string& next, std::string_vie
 }
 
 // Whether a picture created after the control at index lies over all of it.
-bool covered(const Form& form, std::size_t index)
+bool covered(const ControlList& controls, const Size& client, std::size_t index)
 {
-    const Rect window{0, 0, form.clientSize().width, form.clientSize().height};
-    const auto& controls = form.controls();
+    const Rect window{0, 0, client.width, client.height};
     const Rect area = controls[index]->geometry().intersected(window);
     for (std::size_t i = index + 1; i < controls.size(); ++i) {
         const Control& above = *controls[i];
@@ -53,12 +49,18 @@ bool covered(const Form& form, std::size_t index)
 }
 
 // "たのしさ：75" is read "たのしさ 75": the colon only separates name and value.
-std::string spokenNameAndValue(std::string caption)
+std::string spokenNameAndValue(std::string_view caption)
 {
     static constexpr std::string_view colon = "：";
-    for (std::size_t at = caption.find(colon); at != std::string::npos; at = caption.find(colon, at + 1))
-        caption.replace(at, colon.size(), " ");
-    return caption;
+    std::string spoken;
+    for (;;) {
+        const std::size_t at = caption.find(colon);
+        spoken += caption.substr(0, at);
+        if (at == std::string_view::npos)
+            return spoken;
+        spoken += ' ';
+        caption.remove_prefix(at + colon.size());
+    }
 }
 
 } // namespace
@@ -76,15 +78,16 @@ std::string spokenLines(const std::string& text)
     }
 }
 
-Announcer::Announcer(Form& form)
-    : m_form(form)
+Announcer::Announcer(const ControlList& controls, const Size& clientSize)
+    : m_controls(controls)
+    , m_clientSize(clientSize)
     , m_seen(view())
 {
 }
 
 std::vector<std::pair<std::string, std::string>> Announcer::view() const
 {
-    const auto& controls = m_form.controls();
+    const ControlList& controls = m_controls;
     std::vector<std::pair<std::string, std::string>> parts;
     std::vector<std::string> captions;
     std::size_t captionsAt = 0;
@@ -93,7 +96,7 @@ std::vector<std::pair<std::string, std::string>> Announcer::view() const
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const Control& control = *controls[i];
         const std::string key = std::to_string(i);
-        const bool seen = control.isVisible() && !covered(m_form, i);
+        const bool seen = control.isVisible() && !covered(controls, m_clientSize, i);
         switch (control.kind()) {
         case Control::Kind::Image:
             parts.emplace_back(key, seen ? static_cast<const Image&>(control).description() : std::string());
@@ -135,7 +138,7 @@ std::vector<std::pair<std::string, std::string>> Announcer::view() const
     return parts;
 }
 
-void Announcer::handlerEnded()
+std::string Announcer::handlerEnded()
 {
     const auto now = view();
     std::string text;
@@ -149,20 +152,18 @@ void Announcer::handlerEnded()
     m_pressed = false;
     if (text.empty() && pressed)
         text = nothingNew;
-    if (!text.empty())
-        announce(text);
+    return text;
+}
+
+void Announcer::delivered(const std::string& text)
+{
+    m_last = text;
+    if (onAnnounced)
+        onAnnounced(text);
 }
 
 void Announcer::handlerFailed()
 {
     m_seen = view();
     m_pressed = false;
-}
-
-void Announcer::announce(const std::string& text)
-{
-    m_last = text;
-    m_form.peer().announce(text);
-    if (onAnnounced)
-        onAnnounced(text);
 }

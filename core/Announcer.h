@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/Controls.h"
+#include "core/Geometry.h"
+
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-class Form;
 
 // Tells a screen reader, in one notification at the end of each handler, what
 // the player now sees that was not there before: a new picture's description,
@@ -16,21 +17,25 @@ class Form;
 //
 // It reads the window's controls in their creation order, which is the order
 // a sighted player reads them in: picture, labels, then buttons. The wording
-// is the same on every platform; the platform only delivers it.
+// is the same on every platform; the window hands it to its platform.
 class Announcer
 {
 public:
     // What it says when a press showed nothing new.
     static constexpr const char* nothingNew = "変化なし";
 
-    // What the window's controls show now counts as already seen.
-    explicit Announcer(Form& form);
+    // What the window's controls show now counts as already seen. The
+    // controls and the window's client size are read at every handler's end.
+    Announcer(const ControlList& controls, const Size& clientSize);
 
     // A control of the window was pressed by the player (mouse, keyboard or an
     // assistive technology's action).
     void notePress() { m_pressed = true; }
-    // A handler ended: announce what changed since the last time.
-    void handlerEnded();
+    // A handler ended: what to announce of what changed since the last time,
+    // or "" for nothing.
+    std::string handlerEnded();
+    // The window has handed that text to its platform.
+    void delivered(const std::string& text);
     // A handler failed: its error box tells the player, so what it changed is
     // taken as seen without a word.
     void handlerFailed();
@@ -45,9 +50,9 @@ private:
     // control that is hidden or covered by a picture says "". The first of
     // each pair names the control or group.
     std::vector<std::pair<std::string, std::string>> view() const;
-    void announce(const std::string& text);
 
-    Form& m_form;
+    const ControlList& m_controls;
+    const Size& m_clientSize;
     std::vector<std::pair<std::string, std::string>> m_seen;
     std::string m_last;
     bool m_pressed = false;

@@ -1,18 +1,14 @@
 #include "core/Controls.h"
 
-#include "core/Form.h"
-#include "core/HandlerGuard.h"
-#include "core/WindowPeer.h"
-
-Control::Control(Form& form, Kind kind)
-    : m_form(form)
+Control::Control(ControlHost& host, Kind kind)
+    : m_host(host)
     , m_kind(kind)
 {
 }
 
 void Control::changed(Change what)
 {
-    m_form.controlChanged(*this, what);
+    m_host.controlChanged(*this, what);
 }
 
 void Control::setVisible(bool visible)
@@ -33,11 +29,7 @@ void Control::setGeometry(const Rect& geometry)
 
 void Control::press()
 {
-    if (!m_visible || !onClick)
-        return;
-    if (Announcer* announcer = m_form.announcer())
-        announcer->notePress();
-    guarded(m_form, [this] { onClick(this); });
+    m_host.press(*this);
 }
 
 void Image::setPicture(Picture picture)
@@ -48,7 +40,7 @@ void Image::setPicture(Picture picture)
 
 void Image::loadFromFile(const char* path)
 {
-    setPicture(loadPicture(path));
+    setPicture(host().loadPicture(path));
 }
 
 void Image::setAccessibleName(std::string name)
@@ -88,7 +80,7 @@ void Label::fitToText()
 {
     if (!m_autoSize)
         return;
-    const Size needed = form().peer().textExtent(*this);
+    const Size needed = host().textExtent(*this);
     setGeometry({left(), top(), needed.width, needed.height});
 }
 

@@ -4,9 +4,12 @@
 #include "core/pictures/Picture.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-class Form;
+class ControlHost;
+class Label;
 
 // What sends an event to a handler: a control, or the window.
 class Object
@@ -17,7 +20,8 @@ public:
 
 // One of the window's controls. It holds what the player sees of it; the
 // platform's window draws that and reports the player's input back through
-// press(). Controls are created by their window and live as long as it does.
+// press(). Controls are created by their window and live as long as it does;
+// they know it only as their host.
 class Control : public Object
 {
 public:
@@ -29,7 +33,7 @@ public:
     Control& operator=(const Control&) = delete;
 
     Kind kind() const { return m_kind; }
-    Form& form() const { return m_form; }
+    ControlHost& host() const { return m_host; }
 
     // Shown or hidden as the window shows it, whether or not the window itself
     // is on the screen yet.
@@ -49,18 +53,16 @@ public:
     bool answersClicks() const { return bool(onClick); }
 
     // The player pressed the control, by mouse, key or an assistive
-    // technology's action. A hidden control takes no press at all. The
-    // handler runs guarded (see HandlerGuard.h): not at all while the error
-    // box is up, an exception becomes the error box, and the screen reader
-    // hears what the press changed.
+    // technology's action. The host's rules decide what comes of it (see
+    // Form::press).
     void press();
 
 protected:
-    Control(Form& form, Kind kind);
+    Control(ControlHost& host, Kind kind);
     void changed(Change what);
 
 private:
-    Form& m_form;
+    ControlHost& m_host;
     Kind m_kind;
     bool m_visible = true;
     Rect m_geometry;
@@ -71,13 +73,13 @@ private:
 class Image : public Control
 {
 public:
-    explicit Image(Form& form) : Control(form, Kind::Image) {}
+    explicit Image(ControlHost& host) : Control(host, Kind::Image) {}
 
     // Never null: a control with no picture holds an empty one.
     const SharedPicture& picture() const { return m_picture; }
     void setPicture(Picture picture);
-    // Reads the picture file at path (see loadPicture) and shows it. Throws
-    // PictureError on failure, keeping the picture shown before.
+    // Reads the picture file at path (see WindowPeer::loadPicture) and shows
+    // it. Throws PictureError on failure, keeping the picture shown before.
     void loadFromFile(const char* path);
     // What the picture shows, read out by a screen reader.
     const std::string& description() const { return m_picture->description; }
@@ -96,7 +98,7 @@ private:
 class Label : public Control
 {
 public:
-    explicit Label(Form& form) : Control(form, Kind::Label) {}
+    explicit Label(ControlHost& host) : Control(host, Kind::Label) {}
 
     // The text exactly as the game set it (UTF-8, CR LF included).
     const std::string& caption() const { return m_caption; }
@@ -127,7 +129,7 @@ private:
 class PushButton : public Control
 {
 public:
-    explicit PushButton(Form& form) : Control(form, Kind::PushButton) {}
+    explicit PushButton(ControlHost& host) : Control(host, Kind::PushButton) {}
 
     const std::string& caption() const { return m_caption; }
     void setCaption(const char* utf8) { setCaption(std::string(utf8)); }
@@ -135,4 +137,22 @@ public:
 
 private:
     std::string m_caption;
+};
+
+// The controls of a window, in creation order.
+using ControlList = std::vector<std::unique_ptr<Control>>;
+
+// What a control asks of the window that holds it.
+class ControlHost
+{
+public:
+    virtual void controlChanged(Control& control, Control::Change what) = 0;
+    // The box a label's text needs in its font.
+    virtual Size textExtent(const Label& label) const = 0;
+    // Runs the press of a control under the window's rules.
+    virtual void press(Control& control) = 0;
+    virtual Picture loadPicture(const char* path) const = 0;
+
+protected:
+    ~ControlHost() = default;
 };

@@ -1,12 +1,11 @@
 #include "core/Form.h"
 
 #include "core/Announcer.h"
-#include "core/HandlerGuard.h"
-#include "core/WindowPeer.h"
+#include "core/CaughtError.h"
 
-Form::Form(int clientWidth, int clientHeight)
+Form::Form(int clientWidth, int clientHeight, const WindowPeerFactory& makePeer)
     : m_clientSize{clientWidth, clientHeight}
-    , m_peer(makeWindowPeer(*this))
+    , m_peer(makePeer(*this))
 {
 }
 
@@ -39,9 +38,14 @@ void Form::adopt(std::unique_ptr<Control> control)
         static_cast<Label&>(added).setFont(m_font);
 }
 
+Picture Form::embeddedPicture(const char* name) const
+{
+    return m_peer->embeddedPicture(name);
+}
+
 void Form::startAnnouncing()
 {
-    m_announcer = std::make_unique<Announcer>(*this);
+    m_announcer = std::make_unique<Announcer>(m_controls, m_clientSize);
 }
 
 void Form::show()
@@ -58,28 +62,69 @@ bool Form::allowsResize(int width, int height)
         return true;
     // A query that cannot run (behind the error box) or fails keeps the size.
     bool allow = true;
-    bool asked = false;
-    guarded(*this, [&] {
-        canResize(this, width, height, allow);
-        asked = true;
-    });
+    const bool asked = runHandler([&] { canResize(this, width, height, allow); });
     return asked && allow;
+}
+
+void Form::press(Control& control)
+{
+    if (!control.isVisible() || !control.answersClicks())
+        return;
+    if (m_announcer)
+        m_announcer->notePress();
+    runHandler([&control] { control.onClick(&control); });
+}
+
+bool Form::refusesHandlers()
+{
+    if (!m_errorBoxShowing)
+        return false;
+    if (m_announcer)
+        m_announcer->handlerFailed();
+    return true;
+}
+
+void Form::handlerEnded()
+{
+    if (!m_announcer)
+        return;
+    const std::string said = m_announcer->handlerEnded();
+    if (said.empty())
+        return;
+    m_peer->announce(said);
+    m_announcer->delivered(said);
+}
+
+void Form::handlerFailed()
+{
+    if (m_announcer)
+        m_announcer->handlerFailed();
+    showErrorBox(currentError());
 }
 
 void Form::showErrorBox(const ErrorReport& report)
 {
     // One box at a time: a press that reaches the window behind the box (an
-    // assistive technology's action, say) is refused by guarded().
+    // assistive technology's action, say) is refused by runHandler. The flag
+    // is down again once the platform says the box has closed, which a
+    // platform whose box blocks says before showErrorBox returns.
+    if (m_errorBoxShowing)
+        return;
     m_errorBoxShowing = true;
-    struct Lowered
-    {
-        bool& flag;
-        ~Lowered() { flag = false; }
-    } lowered{m_errorBoxShowing};
-    m_peer->showErrorBox(programTitle(), report);
+    m_peer->showErrorBox(m_peer->programTitle(), report);
 }
 
 void Form::controlChanged(Control& control, Control::Change what)
 {
     m_peer->controlChanged(control, what);
+}
+
+Size Form::textExtent(const Label& label) const
+{
+    return m_peer->textExtent(label);
+}
+
+Picture Form::loadPicture(const char* path) const
+{
+    return m_peer->loadPicture(path);
 }

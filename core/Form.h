@@ -3,6 +3,7 @@
 #include "core/Controls.h"
 #include "core/ErrorReport.h"
 #include "core/Geometry.h"
+#include "core/WindowPeer.h"
 
 #include <functional>
 #include <memory>
@@ -10,17 +11,19 @@
 #include <vector>
 
 class Announcer;
-class WindowPeer;
 
 // A main window of fixed client size, holding its controls in creation
 // order: that is their stacking order (each lies above the ones before it),
 // their tab order and the order a screen reader reads them in. Every size
 // change is put to a resize query first, and a refused one is undone,
 // whatever asked for it.
-class Form : public Object
+//
+// The window owns the rules of a press and of every other event handler
+// (see press and runHandler); its platform peer only draws and reports.
+class Form : public Object, public ControlHost
 {
 public:
-    Form(int clientWidth, int clientHeight);
+    Form(int clientWidth, int clientHeight, const WindowPeerFactory& makePeer);
     ~Form() override;
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -40,12 +43,15 @@ public:
     template <typename T>
     T* add()
     {
-        auto control = std::make_unique<T>(*this);
+        auto control = std::make_unique<T>(static_cast<ControlHost&>(*this));
         T* made = control.get();
         adopt(std::move(control));
         return made;
     }
-    const std::vector<std::unique_ptr<Control>>& controls() const { return m_controls; }
+    const ControlList& controls() const { return m_controls; }
+
+    // One of the pictures built into the program ("title", "start", "icon").
+    Picture embeddedPicture(const char* name) const;
 
     // Starts telling the screen reader what changes; what the controls show
     // now counts as seen.
@@ -61,19 +67,59 @@ public:
     // The platform asks before it lets the window take another size.
     bool allowsResize(int width, int height);
 
+    // A press of one of the window's controls, by mouse, key or an assistive
+    // technology's action. A hidden control, or one that answers no clicks,
+    // takes none at all. Otherwise its handler runs as runHandler says, and
+    // a press that changed nothing says so to the screen reader.
+    void press(Control& control) override;
+
+    // Runs one event handler. An exception must never reach the platform's
+    // event loop: it ends the handler where it was thrown and becomes the
+    // error box, and the program goes on. A handler that ends well tells the
+    // screen reader what it changed; a failed one says nothing beyond its
+    // error box. Returns whether the handler ran to its end.
+    //
+    // While an error box is up no handler runs. The box blocks the mouse and
+    // the keys, but a screen reader's press action, another program's
+    // message or an event sent straight to a control still arrives; such a
+    // press changes nothing and says nothing, and no second box can stack on
+    // the first.
+    template <typename Handler>
+    bool runHandler(Handler&& handler) noexcept
+    {
+        if (refusesHandlers())
+            return false;
+        try {
+            handler();
+            handlerEnded();
+            return true;
+        } catch (...) {
+            handlerFailed();
+            return false;
+        }
+    }
+
     // While an error box is up, the window takes no press by any way.
     bool errorBoxShowing() const { return m_errorBoxShowing; }
     // Shows the standard error box, modal over this window: error icon, one
-    // OK button, titled with the running program's name. Returns when the
-    // player has closed it.
+    // OK button, titled with the running program's name.
     void showErrorBox(const ErrorReport& report);
+    // The platform's word that the player closed the box.
+    void errorBoxClosed() { m_errorBoxShowing = false; }
 
     WindowPeer& peer() const { return *m_peer; }
-    // Tells the platform that a control changed.
-    void controlChanged(Control& control, Control::Change what);
+
+    // ControlHost
+    void controlChanged(Control& control, Control::Change what) override;
+    Size textExtent(const Label& label) const override;
+    Picture loadPicture(const char* path) const override;
 
 private:
     void adopt(std::unique_ptr<Control> control);
+    // The three steps of runHandler; handlerFailed only inside a catch block.
+    bool refusesHandlers();
+    void handlerEnded();
+    void handlerFailed();
 
     Size m_clientSize;
     std::string m_caption;
@@ -82,7 +128,13 @@ private:
     Font m_font;
     bool m_shown = false;
     bool m_errorBoxShowing = false;
-    std::vector<std::unique_ptr<Control>> m_controls;
+    ControlList m_controls;
     std::unique_ptr<Announcer> m_announcer;
     std::unique_ptr<WindowPeer> m_peer;
 };
+
+// The window that holds a control: a control's host is always its Form.
+inline Form& formOf(const Control& control)
+{
+    return static_cast<Form&>(control.host());
+}

@@ -3,18 +3,20 @@
 #include "core/Controls.h"
 #include "core/ErrorReport.h"
 #include "core/Geometry.h"
+#include "core/pictures/Picture.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class Form;
-class Label;
 
 // What a platform does for one window: the native window and its controls.
 // The Form keeps what they show and tells its peer each change; the peer
-// draws it and reports input back through Control::press() and
-// Form::allowsResize(). Each platform (backends/qt, backends/win32) defines
-// makeWindowPeer.
+// draws it and reports input back through Control::press(),
+// Form::allowsResize() and Form::errorBoxClosed(). The program gives each
+// window the peer of its platform (backends/qt, backends/win32); a test may
+// give one of its own.
 class WindowPeer
 {
 public:
@@ -32,11 +34,18 @@ public:
     // Says text to the screen reader, as one notification.
     virtual void announce(const std::string& text) = 0;
     // The standard error box, modal over the window: error icon, one OK
-    // button. Returns when it is closed.
+    // button. When the player has closed it, the peer calls
+    // Form::errorBoxClosed(), before it returns or later, as its toolkit
+    // goes: the window refuses every press meanwhile.
     virtual void showErrorBox(const std::string& title, const ErrorReport& report) = 0;
+
+    // One of the pictures built into the program ("title", "start", "icon").
+    virtual Picture embeddedPicture(const char* name) const = 0;
+    // Reads and decodes the picture file at path, relative to the working
+    // folder; throws PictureError on failure (see core/pictures).
+    virtual Picture loadPicture(const char* path) const = 0;
+    // The running program file's name up to its first dot.
+    virtual std::string programTitle() const = 0;
 };
 
-std::unique_ptr<WindowPeer> makeWindowPeer(Form& form);
-
-// The running program file's name up to its first dot.
-std::string programTitle();
+using WindowPeerFactory = std::function<std::unique_ptr<WindowPeer>(Form& form)>;

@@ -9,7 +9,7 @@ set -euo pipefail
 
 run_packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libpng-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libpng-dev zlib1g-dev
     fonts-morisawa-bizud-gothic
     python3-fonttools
 )
@@ -21,6 +21,7 @@ package_packages=(
 # expectations are built with it, in doctest.
 windows_packages=(
     g++-mingw-w64-x86-64-posix
+    libz-mingw-w64-dev
     nsis
     doctest-dev
 )

@@ -1,7 +1,6 @@
 #include "shell/Unit1.h"
 
 #include "core/ClockRandom.h"
-#include "core/pictures/Picture.h"
 
 namespace {
 
@@ -52,8 +51,8 @@ constexpr Rect titleBounds{0, 0, 560, 380};
 
 } // namespace
 
-TForm1::TForm1(std::unique_ptr<RandomSource> randomSource)
-    : Form(560, 380)
+TForm1::TForm1(const WindowPeerFactory& makePeer, std::unique_ptr<RandomSource> randomSource)
+    : Form(560, 380, makePeer)
     , random(randomSource ? std::move(randomSource) : std::make_unique<ClockRandom>())
 {
     setCaption("Wenderlow");

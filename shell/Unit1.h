@@ -14,8 +14,9 @@ using TObject = Object;
 class TForm1 : public Form
 {
 public:
-    // Tests may pass their own random source; the program uses the clock.
-    explicit TForm1(std::unique_ptr<RandomSource> random = nullptr);
+    // The program passes its platform's peer and no random source, so that
+    // the clock is used; tests may pass their own of either.
+    explicit TForm1(const WindowPeerFactory& makePeer, std::unique_ptr<RandomSource> random = nullptr);
     ~TForm1() override;
 
     PushButton* Com1;

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 bool pressesButtons(int key)
@@ -16,6 +18,35 @@ HeldKeys::HeldKeys(QObject* parent)
     : QObject(parent)
 {
     QCoreApplication::instance()->installEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+HeldKeys::~HeldKeys()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeNativeEventFilter(this);
+}
+
+void HeldKeys::released(State& state, quint64 timestamp)
+{
+    state.down = false;
+    state.releasedAt = timestamp;
+}
+
+bool HeldKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    // The top bit only says that another client sent the event.
+    if ((event->response_type & 0x7f) != XCB_KEY_RELEASE)
+        return false;
+    const auto* release = static_cast<const xcb_key_release_event_t*>(message);
+    for (State& state : m_keys) {
+        if (state.down && state.scanCode == release->detail)
+            released(state, release->time);
+    }
+    return false;
 }
 
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
@@ -33,13 +64,13 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
             break;
         State& state = m_keys[key->key()];
         if (event->type() == QEvent::KeyRelease) {
-            state.down = false;
-            state.releasedAt = key->timestamp();
+            released(state, key->timestamp());
             break;
         }
         const bool repeated = key->isAutoRepeat() || state.down
             || (key->timestamp() != 0 && key->timestamp() == state.releasedAt);
         state.down = true;
+        state.scanCode = key->nativeScanCode();
         return repeated;
     }
     case QEvent::ApplicationStateChange:

@@ -9,6 +9,11 @@
 #include <QImage>
 #include <QWidget>
 
+#include <string>
+
+// The running program file's name up to its first dot.
+std::string programTitle();
+
 // The widget that shows a control, and the window that shows a form.
 QWidget* nativeWidget(const Control& control);
 QWidget* nativeWindow(const Form& form);
@@ -18,8 +23,6 @@ QWidget* nativeAnnouncer(const Form& form);
 // A picture as Qt draws it, without a copy: the image shares the picture's
 // pixels and keeps the picture alive for as long as any copy of it lives.
 QImage toQImage(SharedPicture picture);
-// The pixels, alpha and "Description" text of an image.
-Picture toPicture(const QImage& image);
 
 // The families and size that stand for a font of the design.
 QFont qtFont(const Font& font);

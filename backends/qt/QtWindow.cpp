@@ -2,7 +2,7 @@
 #include "backends/qt/QtPlatform.h"
 #include "backends/qt/Widgets.h"
 
-#include "core/WindowPeer.h"
+#include "core/Application.h"
 #include "backends/qt/ErrorBox.h"
 #include "backends/qt/HeldKeys.h"
 
@@ -137,8 +137,14 @@ public:
 
     void showErrorBox(const std::string& title, const ErrorReport& report) override
     {
+        // Qt's box blocks until the player closes it.
         ::showErrorBox(m_window.get(), fromUtf8(title), report);
+        m_window->form().errorBoxClosed();
     }
+
+    Picture embeddedPicture(const char* name) const override { return ::embeddedPicture(name); }
+    Picture loadPicture(const char* path) const override { return ::loadPicture(path); }
+    std::string programTitle() const override { return ::programTitle(); }
 
     QWidget* widgetOf(const Control& control) const { return m_widgets.value(&control); }
     QWidget* window() const { return m_window.get(); }
@@ -170,7 +176,7 @@ std::string programTitle()
 
 QWidget* nativeWidget(const Control& control)
 {
-    return peerOf(control.form()).widgetOf(control);
+    return peerOf(formOf(control)).widgetOf(control);
 }
 
 QWidget* nativeWindow(const Form& form)

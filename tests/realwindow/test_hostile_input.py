@@ -118,6 +118,34 @@ class HostileInput(GameScreenTest):
         game.wait_for_change(middle, "the second of two presses")
         self.assertEqual(len(game.snapshot().buttons), 3, "two presses reach the first choice")
 
+    def test_the_error_box_takes_one_fresh_return_whatever_key_opened_it(self):
+        # Without pictures, the activity's press opens the box.
+        game = self.start(files=None)
+        self.press_to_the_first_choice(game)
+        subprocess.run(["xset", "r", "on"], check=True)
+        subprocess.run(["xset", "r", "rate", "300", "30"], check=True)
+        com2_top = harness.expected.CONTROL["Com2"].top
+
+        # The release of the Return that opened the box goes to the window
+        # behind it: one more Return is a fresh press, and closes the box.
+        self.focus_button(game.snapshot(), com2_top)
+        game.key("Return")
+        box, _ = self.assert_error_box(cannot_open(r".*/files/poko[123]\.png", "No such file or directory."),
+                                       "after a Return")
+        game.close_error_box(box, with_key=True)
+
+        # Held down, the Return that opened the box goes on repeating into
+        # it, and must not close it; let go, one Return does.
+        game.wait_until("the choice back, Com2 focused",
+                        lambda s: s.focused_button is not None and s.focused_button.y == com2_top)
+        game.hold_key("Return", 2)
+        box, _ = self.assert_error_box(cannot_open(r".*/files/poko[123]\.png", "No such file or directory."),
+                                       "after a held Return")
+        game.settle()
+        self.assertIsNotNone(game.error_box(), "the held Return closed the box it opened")
+        game.close_error_box(box, with_key=True)
+        self.assertEqual([b.name for b in game.snapshot().buttons], CHOICE_CAPTIONS)
+
     def test_qt_options_on_the_command_line_have_no_effect(self):
         game = self.game = harness.Game(harness.ARGS.program, files=harness.ARGS.files,
                                         args=["-qwindowtitle", "Hacked", "-reverse", "-style", "windows"])

@@ -44,6 +44,9 @@ WINE_OWN_KEYS = tuple(k.lower() for k in (
 # In a user's keys: the locale, which Wine writes there from LANG as programs
 # start, and the mouse settings it keeps for a session.
 WINE_OWN_USER_KEYS = ("\\control panel\\international", "\\software\\wine\\temporary system parameters")
+# And the code pages of the fonts it made, which it writes again when a
+# program starts under another system language (its subkeys are ours).
+WINE_OWN_USER_KEY_ENDS = ("\\software\\wine\\fonts",)
 # Where the deletions asked for at the next start are kept.
 SESSION_MANAGER = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager"
 
@@ -248,7 +251,8 @@ class PackageTest(unittest.TestCase):
         registry_after = {k: list(v) for k, v in registry_after.items()}
         for registry in (registry_before, registry_after):
             for key in [k for k in registry if (k.lower().startswith(WINE_OWN_KEYS) and k != SESSION_MANAGER)
-                        or any(part in k.lower() for part in WINE_OWN_USER_KEYS)]:
+                        or any(part in k.lower() for part in WINE_OWN_USER_KEYS)
+                        or k.lower().endswith(WINE_OWN_USER_KEY_ENDS)]:
                 del registry[key]
         pending_before = self.pop_pending_deletions(registry_before)
         pending_after = self.pop_pending_deletions(registry_after)

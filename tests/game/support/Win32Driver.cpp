@@ -89,13 +89,13 @@ LRESULT CALLBACK watchBoxes(int code, WPARAM wParam, LPARAM lParam)
 
 void driver::click(const Control& control)
 {
-    Win32Window& window = windowOf(control.form());
+    Win32Window& window = windowOf(formOf(control));
     if (HWND button = window.buttonWindow(control)) {
         SendMessageW(button, BM_CLICK, 0, 0);
         return;
     }
     const Rect& box = control.geometry();
-    const Size client = control.form().clientSize();
+    const Size client = formOf(control).clientSize();
     const int x = (box.left + std::min(box.left + box.width, client.width)) / 2;
     const int y = (box.top + std::min(box.top + box.height, client.height)) / 2;
     SendMessageW(window.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));

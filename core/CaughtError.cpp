@@ -1,6 +1,4 @@
-#include "core/HandlerGuard.h"
-
-#include "core/pictures/PictureCheck.h"
+#include "core/CaughtError.h"
 
 #include <exception>
 
@@ -19,8 +17,8 @@ ErrorReport currentError()
 {
     try {
         throw;
-    } catch (const PictureError& error) {
-        return {error.what(), error.shownPath(), error.reason()};
+    } catch (const ReportedError& error) {
+        return error.report();
     } catch (...) {
         return {currentExceptionMessage(), {}, {}};
     }
