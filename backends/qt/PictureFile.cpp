@@ -161,7 +161,13 @@ struct Decoding
     bool outOfMemory = false;
     bool interlaced = false;
     bool complete = false;
+    // A palette picture's rows come as palette indices and are looked up
+    // here, already premultiplied.
+    bool lookedUp = false;
+    std::uint32_t palette[256] = {};
 };
+
+std::uint32_t premultiplied(std::uint32_t pixel);
 
 void onError(png_structp png, png_const_charp message)
 {
@@ -198,17 +204,45 @@ void onHeader(png_structp png, png_infop info)
     auto* decoding = static_cast<Decoding*>(png_get_progressive_ptr(png));
     const int colourType = png_get_color_type(png, info);
     const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    png_set_expand(png);
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    if constexpr (std::endian::native == std::endian::little) {
-        png_set_bgr(png);
-        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    } else {
-        png_set_swap_alpha(png);
-        png_set_add_alpha(png, 0xFF, PNG_FILLER_BEFORE);
+    // The game's pictures have 8-bit palettes. libpng would widen each row in
+    // three passes (palette to RGB, blue first, a filler for alpha), the most
+    // of the decoding's work; one table of the 256 entries, made as those
+    // passes make each pixel, does it in one. Interlaced pictures, whose
+    // passes libpng puts together itself, go the general way.
+    decoding->lookedUp = colourType == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8
+        && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+    if (decoding->lookedUp) {
+        png_colorp entries = nullptr;
+        int count = 0;
+        png_get_PLTE(png, info, &entries, &count);
+        png_bytep opacities = nullptr;
+        int opacityCount = 0;
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_get_tRNS(png, info, &opacities, &opacityCount, nullptr);
+        // An index past the palette is black, and past the tRNS entries
+        // opaque, as libpng widens it.
+        for (int i = 0; i < 256; ++i) {
+            const png_color colour = entries && i < count ? entries[i] : png_color{0, 0, 0};
+            const std::uint32_t opacity = opacities && i < opacityCount ? opacities[i] : 0xFF;
+            decoding->palette[i] = premultiplied(opacity << 24 | std::uint32_t(colour.red) << 16
+                                                 | std::uint32_t(colour.green) << 8 | colour.blue);
+        }
     }
-    png_set_interlace_handling(png);
+    const std::size_t pixelBytes = decoding->lookedUp ? 1 : 4;
+    if (!decoding->lookedUp)
+        png_set_expand(png);
+    if (!decoding->lookedUp) {
+        png_set_scale_16(png);
+        png_set_gray_to_rgb(png);
+        if constexpr (std::endian::native == std::endian::little) {
+            png_set_bgr(png);
+            png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+        } else {
+            png_set_swap_alpha(png);
+            png_set_add_alpha(png, 0xFF, PNG_FILLER_BEFORE);
+        }
+        png_set_interlace_handling(png);
+    }
     png_read_update_info(png, info);
 
     Picture& picture = decoding->picture;
@@ -224,7 +258,7 @@ void onHeader(png_structp png, png_infop info)
     }
     if (decoding->outOfMemory)
         png_error(png, "no memory for the picture");
-    if (png_get_rowbytes(png, info) != std::size_t(picture.width) * 4)
+    if (png_get_rowbytes(png, info) != std::size_t(picture.width) * pixelBytes)
         png_error(png, "unexpected row size");
     decoding->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
 }
@@ -235,9 +269,13 @@ void onRow(png_structp png, png_bytep row, png_uint_32 number, int pass)
     Picture& picture = decoding->picture;
     if (number >= png_uint_32(picture.height))
         return;
-    png_progressive_combine_row(
-        png, reinterpret_cast<png_bytep>(picture.pixels.data() + std::size_t(number) * std::size_t(picture.width)),
-        row);
+    std::uint32_t* const pixels = picture.pixels.data() + std::size_t(number) * std::size_t(picture.width);
+    if (decoding->lookedUp) {
+        for (int x = 0; x < picture.width; ++x)
+            pixels[x] = decoding->palette[row[x]];
+    } else {
+        png_progressive_combine_row(png, reinterpret_cast<png_bytep>(pixels), row);
+    }
     if (number + 1 == png_uint_32(picture.height) && pass == (decoding->interlaced ? 6 : 0))
         decoding->complete = true;
 }
@@ -318,7 +356,7 @@ public:
         // delivers no more rows.
         if (!decoding.complete)
             return {PictureDecoding::Outcome::Stopped, {}, 0};
-        if (!picture.opaque) {
+        if (!picture.opaque && !decoding.lookedUp) {
             for (std::uint32_t& pixel : picture.pixels)
                 pixel = premultiplied(pixel);
         }
