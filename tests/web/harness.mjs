@@ -140,6 +140,9 @@ function hugeGzip() {
 // folder "fixed".
 export async function startServer() {
   const fixed = new Map();
+  // The folder "switch" answers its pictures with the fault named here, or
+  // as the site does when it is null.
+  const switchable = { fault: null };
   const requests = [];
   const sockets = new Set();
   const server = http.createServer((request, response) => {
@@ -151,6 +154,8 @@ export async function startServer() {
     const isPicture = rest.startsWith('files/');
     if (isPicture && FAULTS[folder])
       return FAULTS[folder](request, response);
+    if (isPicture && folder === 'switch' && switchable.fault)
+      return FAULTS[switchable.fault](request, response);
     if (isPicture && folder === 'fixed' && fixed.has(rest.slice(6))) {
       response.writeHead(200, { 'Content-Type': 'image/png' });
       return response.end(fixed.get(rest.slice(6)));
@@ -170,6 +175,7 @@ export async function startServer() {
     url: (folder = 'site') => `http://127.0.0.1:${port}/${folder}/index.html`,
     base: (folder = 'site') => `http://127.0.0.1:${port}/${folder}/`,
     fixed,
+    switchable,
     requests,
     close: () => new Promise((resolve) => { for (const s of sockets) s.destroy(); server.close(resolve); }),
   };
@@ -196,7 +202,11 @@ export async function openGame(context, url) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  // The browser's own words for a failed fetch are not the page's errors.
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource'))
+      errors.push(message.text());
+  });
   await page.goto(url);
   await page.waitForFunction(() => document.documentElement.dataset.state === 'playing');
   page.wenderlowErrors = errors;

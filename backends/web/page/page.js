@@ -349,12 +349,37 @@
       pressing = false;
       throw error;
     }
-    Promise.resolve(result).finally(() => {
-      pressing = false;
-      ++presses;
-      flush();
-      form.dataset.presses = String(presses);
-    });
+    // A press that loaded no picture has ended already; one that waits for
+    // the network ends when its promise does.
+    if (Asyncify.currData)
+      Promise.resolve(result).finally(pressEnded);
+    else
+      pressEnded();
+  }
+
+  function pressEnded() {
+    const focused = document.activeElement;
+    pressing = false;
+    ++presses;
+    flush();
+    handOnFocus(focused);
+    form.dataset.presses = String(presses);
+  }
+
+  // A focused button that the press hid hands the keyboard on to the next
+  // visible button, as a desktop window does.
+  function handOnFocus(focused) {
+    if (boxUp || !(focused instanceof HTMLButtonElement) || focused.parentElement !== form || !focused.hidden)
+      return;
+    const buttons = controls.filter((c) => c.kind === Kind.button);
+    const from = buttons.findIndex((c) => c.element === focused);
+    for (let i = 1; i <= buttons.length; ++i) {
+      const next = buttons[(from + i) % buttons.length];
+      if (next.visible) {
+        next.element.focus();
+        return;
+      }
+    }
   }
 
   document.addEventListener('pointerdown', (event) => {
@@ -399,6 +424,12 @@
 
   boxOk.addEventListener('click', closeBox);
   box.addEventListener('keydown', (event) => {
+    // OK is the box's one control: Tab keeps to it, as in a desktop's box.
+    if (event.key === 'Tab') {
+      event.preventDefault();
+      boxOk.focus();
+      return;
+    }
     if (event.key === 'Enter' && !event.repeat) {
       event.preventDefault();
       closeBox();
