@@ -35,6 +35,7 @@
   // window shows only a handler's final state.
   let pressing = false;
   let pending = [];
+  let readingDue = false;
   let boxUp = false;
   let focusBeforeBox = null;
   let presses = 0;
@@ -44,10 +45,15 @@
   let clickSeriesStart = null;
 
   function later(change) {
-    if (pressing)
+    if (pressing) {
       pending.push(change);
-    else
-      change();
+      return;
+    }
+    change();
+    if (!readingDue) {
+      readingDue = true;
+      queueMicrotask(() => { readingDue = false; updateReading(); });
+    }
   }
 
   function flush() {
