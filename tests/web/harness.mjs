@@ -6,7 +6,6 @@ import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import os from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -183,18 +182,19 @@ export async function startServer() {
 
 // --- the browser
 
+// Chromium with a profile of its own that Playwright makes and removes;
+// context is a window of the desktop's size, and browser.newContext makes
+// others (a phone's).
 export async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wenderlow-chromium-'));
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--force-color-profile=srgb', '--font-render-hinting=none'];
+    '--disable-component-update', '--disable-sync', '--force-color-profile=srgb'];
   if (process.getuid && process.getuid() === 0)
     args.push('--no-sandbox');
-  const browser = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.WENDERLOW_CHROMIUM || '/usr/bin/chromium',
-    headless: true, args, viewport: { width: 800, height: 600 },
+  const browser = await chromium.launch({
+    executablePath: process.env.WENDERLOW_CHROMIUM || '/usr/bin/chromium', headless: true, args,
   });
-  const close = async () => { await browser.close(); fs.rmSync(profile, { recursive: true, force: true }); };
-  return { context: browser, close };
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  return { browser, context, close: () => browser.close() };
 }
 
 // Opens the game's page and waits until the window is up.

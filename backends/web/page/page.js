@@ -388,8 +388,9 @@
     }
   }
 
-  document.addEventListener('pointerdown', (event) => {
-    // Where a click series (a double click) began.
+  document.addEventListener('mousedown', (event) => {
+    // Where a click series (a double click) began: a mouse event counts the
+    // clicks of a series in its detail, as a pointer event does not.
     if (event.detail <= 1)
       clickSeriesStart = event.target.closest ? event.target.closest('#form > *') : null;
   }, true);
