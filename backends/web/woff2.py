@@ -1,10 +1,24 @@
-"""Writes a TrueType font as WOFF2, about half its size on the wire.
+"""Writes the cut-down font as WOFF2 for the page: every glyph, name and
+feature it has, without its hinting instructions, which browsers scaling
+text for the screen have no use for. Less than half the size on the wire.
     woff2.py IN.ttf OUT.woff2
 """
 import sys
 
+from fontTools import subset
 from fontTools.ttLib import TTFont
 
 font = TTFont(sys.argv[1])
-font.flavor = "woff2"
-font.save(sys.argv[2])
+options = subset.Options()
+options.flavor = "woff2"
+options.hinting = False
+options.name_IDs = ["*"]
+options.name_languages = ["*"]
+options.name_legacy = True
+options.layout_features = ["*"]
+options.notdef_outline = True
+options.glyph_names = True
+subsetter = subset.Subsetter(options)
+subsetter.populate(glyphs=font.getGlyphOrder())
+subsetter.subset(font)
+subset.save_font(font, sys.argv[2], options)
