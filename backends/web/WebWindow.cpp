@@ -5,6 +5,7 @@
 // loadPicture), and the page keeps the press's changes off the screen until
 // the press has ended.
 #include "core/Application.h"
+#include "core/ErrorBoxLayout.h"
 #include "core/Form.h"
 #include "backends/web/NetworkReasons.h"
 #include "backends/web/WebPicture.h"
@@ -41,8 +42,16 @@ EM_JS(void, page_measure, (const char* text, int pixelHeight, int bold, int* siz
         HEAP32[size >> 2] = measured[0]; HEAP32[(size >> 2) + 1] = measured[1]; });
 EM_JS(void, page_show, (), { WenderlowPage.show(); });
 EM_JS(void, page_announce, (const char* text), { WenderlowPage.announce(UTF8ToString(text)); });
-EM_JS(void, page_error_box, (const char* title, const char* message), {
-    WenderlowPage.showErrorBox(UTF8ToString(title), UTF8ToString(message));
+EM_JS(void, page_error_box, (const char* title, const char* message, const char* lines, int textWidth), {
+    WenderlowPage.showErrorBox(UTF8ToString(title), UTF8ToString(message), UTF8ToString(lines), textWidth);
+});
+// The page's size and the box's line height, in CSS pixels.
+EM_JS(void, page_box_room, (int* out), {
+    const room = WenderlowPage.boxRoom();
+    HEAP32[out >> 2] = room[0]; HEAP32[(out >> 2) + 1] = room[1]; HEAP32[(out >> 2) + 2] = room[2];
+});
+EM_JS(int, page_box_text_width, (const char* text, int length), {
+    return WenderlowPage.boxTextWidth(UTF8ToString(text, length));
 });
 EM_JS(int, page_program_title_length, (), { return lengthBytesUTF8(WenderlowPage.programTitle()); });
 EM_JS(void, page_program_title, (char* out, int room), { stringToUTF8(WenderlowPage.programTitle(), out, room); });
@@ -104,6 +113,13 @@ std::vector<std::uint8_t> canvasPixels(const Picture& picture)
     }
     return rgba;
 }
+
+// The box's parts beside and around its text, in CSS pixels, as
+// page/page.css draws them: the frame, the title bar, the paddings, the
+// icon and its gap, the row of the OK button.
+constexpr int boxBesideText = 12 + 32 + 12 + 16;
+constexpr int boxFrameWidth = 2;
+constexpr int boxFrameHeight = 2 + 30 + 16 + 6 + 8 + 43;
 
 class WebWindowPeer final : public WindowPeer
 {
@@ -189,9 +205,30 @@ public:
 
     void showErrorBox(const std::string& title, const ErrorReport& report) override
     {
-        // The page's box does not block: it tells the form when it closes
-        // (wenderlow_error_box_closed), and the form refuses presses until then.
-        page_error_box(title.c_str(), report.message.c_str());
+        // Laid out as on the desktop: the text's width and line breaks from
+        // the shared rules, and a path shortened in its middle when the whole
+        // message would not fit the page. The page's box does not block: it
+        // tells the form when it closes (wenderlow_error_box_closed), and the
+        // form refuses presses until then.
+        int room[3] = {0, 0, 0};
+        page_box_room(room);
+        const Size screen{room[0], room[1]};
+        const int lineHeight = room[2];
+        const Size margin = errorBoxMargin(screen);
+        const TextWidth measure = [](std::string_view text) {
+            return page_box_text_width(text.data(), int(text.size()));
+        };
+        const int width = errorBoxTextWidth(widestLine(report.message, measure), widestWord(report.message, measure),
+                                            screen.width, screen.width - 2 * margin.width - boxFrameWidth,
+                                            boxBesideText);
+        const int textRoom = screen.height - 2 * margin.height - boxFrameHeight;
+        const std::string shown = fittingErrorMessage(report, [&](const std::string& text) {
+            return int(brokenLines(text, width, measure).size()) * lineHeight <= textRoom;
+        });
+        std::string lines;
+        for (const std::string& line : brokenLines(shown, width, measure))
+            lines += (lines.empty() ? "" : "\n") + line;
+        page_error_box(title.c_str(), shown.c_str(), lines.c_str(), width);
     }
 
     Picture embeddedPicture(const char* name) const override

@@ -79,7 +79,7 @@ test('each bad file gives its reason, the window keeps what it showed, and the r
     serve(fs.readFileSync(path.join(corpus, file)));
     await page.locator(`[data-control="${ID.Com1}"]`).click();
     await page.waitForFunction(() => document.documentElement.dataset.box === 'open');
-    const message = await page.locator('#error-message').textContent();
+    const message = await page.locator('#error-message').getAttribute('data-message');
     const match = pattern.exec(message);
     assert.ok(match, `${file}: ${message}`);
     assert.equal(match[1], reason, file);

@@ -36,7 +36,8 @@ async function toTheChoice(folder) {
 const box = (page) => page.evaluate(() => ({
   open: document.getElementById('error-box').open,
   title: document.getElementById('error-title').textContent,
-  message: document.getElementById('error-message').textContent,
+  message: document.getElementById('error-message').dataset.message,
+  lines: document.getElementById('error-message').textContent,
   role: document.getElementById('error-box').getAttribute('role'),
   focused: document.activeElement?.id || document.activeElement?.dataset?.control || document.activeElement?.tagName,
 }));
@@ -78,6 +79,8 @@ for (const [folder, reason] of faults) {
     assert.equal(seen.title, 'Wenderlow');
     assert.equal(seen.role, 'alertdialog');
     assert.match(seen.message, addressPattern(folder));
+    // The box's lines hold the message, broken as the desktop breaks it.
+    assert.equal(seen.lines.replace(/\s+/g, ''), seen.message.replace(/\s+/g, ''));
     assert.ok(seen.message.endsWith(' ' + reason), `${seen.message} should end with ${reason}`);
     assert.equal(seen.focused, 'error-ok');
     assert.ok(await page.evaluate(() => window.framesWhilePressing) > 0, 'the page stopped drawing');
@@ -188,4 +191,38 @@ test('a held Enter presses once, and the box that it opens takes only a fresh En
   await boxCloses(page);
   server.switchable.fault = null;
   await page.close();
+});
+
+test('a path too long for the screen is shortened in its middle, and the box stays on the screen', async () => {
+  const context = await browser.browser.newContext({ viewport: { width: 360, height: 400 } });
+  const deep = 'missing/' + Array.from({ length: 40 }, (_, i) => `folder-${i}-of-a-long-address`).join('/');
+  const page = await openGame(context, server.url(deep));
+  await page.mouse.click(50, 50);
+  await pressed(page, 1);
+  const scale = 360 / 560;
+  const com1 = expected.control.Com1;
+  for (let n = 2; n <= choiceClick + 1; ++n) {
+    await page.mouse.click((com1.left + com1.width / 2) * scale, (com1.top + com1.height / 2) * scale);
+    if (n <= choiceClick)
+      await pressed(page, n);
+  }
+  await boxOpens(page);
+  const { message, lines } = await box(page);
+  assert.ok(message.includes('\u2026'), message);
+  assert.ok(message.startsWith('Cannot open file "http://127.0.0.1:'), message);
+  assert.ok(message.endsWith('.png". No such file on the server (HTTP 404).'), message);
+  // Shown in lines that break at spaces, which the break leaves out, or inside a word.
+  assert.ok(lines.split('\n').length > 3, lines);
+  assert.equal(lines.replace(/\s+/g, ''), message.replace(/\s+/g, ''));
+  const shown = await page.locator('#error-box').boundingBox();
+  assert.ok(shown.x >= 0 && shown.y >= 0 && shown.x + shown.width <= 360 && shown.y + shown.height <= 400, JSON.stringify(shown));
+  // Every line of the text within its box.
+  const overflow = await page.evaluate(() => {
+    const p = document.getElementById('error-message');
+    return p.scrollWidth - p.clientWidth;
+  });
+  assert.ok(overflow <= 0, `the text runs ${overflow} px past its box`);
+  await page.keyboard.press('Escape');
+  await boxCloses(page);
+  await context.close();
 });

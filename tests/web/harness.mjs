@@ -87,7 +87,7 @@ export const expected = (() => {
 // --- the server
 
 // Fault first folders: the site as it is, but every picture file under
-// files/ answered as the fault says.
+// files/ answered as the fault says. Any folders may follow the first.
 const FAULTS = {
   missing: (request, response) => { response.writeHead(404, { 'Content-Type': 'text/html' }); response.end('<h1>Not Found</h1>'); },
   refused: (request, response) => { response.writeHead(403, { 'Content-Type': 'text/html' }); response.end('<h1>Forbidden</h1>'); },
@@ -149,7 +149,10 @@ export async function startServer() {
     requests.push(url.pathname);
     const parts = url.pathname.split('/').filter(Boolean);
     const folder = parts.shift() || '';
-    const rest = parts.join('/') || 'index.html';
+    // Folders between the first and the site's own files only make the
+    // address longer.
+    const at = parts.findIndex((part) => part === 'files' || part === 'fonts');
+    const rest = at >= 0 ? parts.slice(at).join('/') : parts.pop() || 'index.html';
     const isPicture = rest.startsWith('files/');
     if (isPicture && FAULTS[folder])
       return FAULTS[folder](request, response);

@@ -65,6 +65,7 @@
   }
 
   const measurer = document.createElement('canvas').getContext('2d');
+  const boxMeasurer = document.createElement('canvas').getContext('2d');
 
   function cssFont(pixelHeight, bold) {
     return (bold ? 'bold ' : '') + pixelHeight + 'px Tahoma, "Wenderlow Gothic"';
@@ -254,8 +255,18 @@
         });
       });
     },
-    showErrorBox(title, message) {
-      later(() => openBox(title, message));
+    showErrorBox(title, message, lines, textWidth) {
+      later(() => openBox(title, message, lines, textWidth));
+    },
+    // The page's width and height, and the height of a line of the box's text.
+    boxRoom() {
+      const style = getComputedStyle(boxMessage);
+      return [document.documentElement.clientWidth || innerWidth, document.documentElement.clientHeight || innerHeight,
+        Math.ceil(parseFloat(style.lineHeight))];
+    },
+    boxTextWidth(text) {
+      boxMeasurer.font = getComputedStyle(boxMessage).font;
+      return Math.ceil(boxMeasurer.measureText(text).width);
     },
     programTitle() {
       const name = PROGRAM.split('/').pop();
@@ -412,11 +423,15 @@
 
   // --- the error box
 
-  function openBox(title, message) {
+  // The message comes whole and in its lines, broken by the program as the
+  // desktop's box breaks them, for a text of textWidth pixels.
+  function openBox(title, message, lines, textWidth) {
     boxUp = true;
     focusBeforeBox = document.activeElement;
     boxTitle.textContent = title;
-    boxMessage.textContent = message;
+    boxMessage.textContent = lines;
+    boxMessage.dataset.message = message;
+    boxMessage.style.width = textWidth + 'px';
     box.showModal();
     boxOk.focus();
     document.documentElement.dataset.box = 'open';
