@@ -301,9 +301,4 @@ EMSCRIPTEN_KEEPALIVE void wenderlow_error_box_closed()
         theForm->errorBoxClosed();
 }
 
-EMSCRIPTEN_KEEPALIVE int wenderlow_allows_resize(int width, int height)
-{
-    return theForm && theForm->allowsResize(width, height);
-}
-
 } // extern "C"

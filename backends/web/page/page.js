@@ -39,8 +39,6 @@
   let boxUp = false;
   let focusBeforeBox = null;
   let presses = 0;
-  // A click that came before the program was ready, to run once it is.
-  let earlyPress = null;
   // The element under the first click of a double click.
   let clickSeriesStart = null;
 
@@ -351,12 +349,7 @@
   // --- input
 
   function press(id) {
-    if (!started) {
-      // The title may be up before the program: its click is kept.
-      earlyPress = id;
-      return;
-    }
-    if (pressing)
+    if (!started || pressing)
       return;
     pressing = true;
     let result;
@@ -517,14 +510,7 @@
     }
     window.Module = {
       // After main(), which made the window and stopped.
-      postRun: [() => {
-        started = true;
-        if (earlyPress !== null) {
-          const id = earlyPress;
-          earlyPress = null;
-          press(id);
-        }
-      }],
+      postRun: [() => { started = true; }],
       onAbort(what) { fail('The game stopped: ' + what); },
       print() {},
       printErr(text) { console.error(text); },
