@@ -487,7 +487,7 @@
     document.body.appendChild(p);
   }
 
-  async function start() {
+  function start() {
     if (location.protocol === 'file:') {
       document.getElementById('not-served').hidden = false;
       stage.hidden = true;
@@ -496,19 +496,21 @@
     }
     form.hidden = true;
     fit();
-    try {
-      await Promise.all(FONTS.map(async ([file, weight]) => {
-        const response = await fetch(file);
-        if (!response.ok)
-          throw new Error(file + ': HTTP ' + response.status);
-        const face = new FontFace('Wenderlow Gothic', await response.arrayBuffer(), { weight });
-        document.fonts.add(await face.load());
-      }));
-    } catch (error) {
-      fail('The game\'s fonts could not be loaded (' + error.message + ').');
-      return;
-    }
+    // The fonts and the program load side by side; main() waits for the
+    // fonts, since the labels are measured in them.
+    const fonts = Promise.all(FONTS.map(async ([file, weight]) => {
+      const response = await fetch(file);
+      if (!response.ok)
+        throw new Error(file + ': HTTP ' + response.status);
+      const face = new FontFace('Wenderlow Gothic', await response.arrayBuffer(), { weight });
+      document.fonts.add(await face.load());
+    }));
     window.Module = {
+      preRun: [() => {
+        addRunDependency('fonts');
+        fonts.then(() => removeRunDependency('fonts'),
+          (error) => fail('The game\'s fonts could not be loaded (' + error.message + ').'));
+      }],
       // After main(), which made the window and stopped.
       postRun: [() => { started = true; }],
       onAbort(what) { fail('The game stopped: ' + what); },
