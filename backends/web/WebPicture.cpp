@@ -5,6 +5,7 @@
 
 #include "core/pictures/PictureCheck.h"
 
+#include <emscripten.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -210,7 +211,20 @@ void premultiply(Picture& picture)
     }
 }
 
+// clang-format off
+EM_JS(int, page_embedded_length, (const char* name), { return WenderlowPage.embeddedLength(UTF8ToString(name)); });
+EM_JS(void, page_embedded_bytes, (const char* name, void* out), { WenderlowPage.embeddedBytes(UTF8ToString(name), out); });
+// clang-format on
+
 } // namespace
+
+std::string embeddedPictureBytes(const char* name)
+{
+    std::string bytes(std::size_t(page_embedded_length(name)), '\0');
+    if (!bytes.empty())
+        page_embedded_bytes(name, bytes.data());
+    return bytes;
+}
 
 Picture decodePicture(std::string_view bytes, const std::string& fullAddress)
 {

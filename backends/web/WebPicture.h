@@ -11,6 +11,7 @@
 // and zlib's words for damaged data.
 Picture decodePicture(std::string_view bytes, const std::string& fullAddress);
 
-// The embedded picture's PNG bytes, compiled into the program; empty for an
-// unknown name.
-std::string_view embeddedPictureBytes(const char* name);
+// The PNG bytes of a picture that the desktop builds into the program
+// ("title", "start", "icon"), as the page fetched them before main(); empty
+// for an unknown name.
+std::string embeddedPictureBytes(const char* name);

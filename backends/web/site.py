@@ -2,11 +2,12 @@
 """Lays out the web build's site and its zip.
 
     site.py --site SITE --zip GAME.zip --program Wenderlow.js Wenderlow.wasm
-            --page index.html ... --fonts F.woff2 ... --pictures P.png ...
+            --page index.html ... --fonts F.woff2 ... --pictures P.png ... --embedded E.png ...
             --copyright debian/copyright --font-copyright COPYRIGHT --changelog debian/changelog
 
-SITE/ holds index.html at its root, the program, fonts/, files/ and the two
-licences; the zip holds the same files with index.html at its root, as
+SITE/ holds index.html at its root, the program, fonts/, files/, pictures/
+(the title, start and icon pictures that the desktop builds into the
+program) and the two licences; the zip holds the same files with index.html at its root, as
 game-hosting sites take them. The zip gives the same bytes on every build:
 its entries are in a fixed order, dated the release's date, with no modes
 of the build machine.
@@ -34,12 +35,15 @@ def lay_out(args):
         shutil.rmtree(args.site)
     os.makedirs(os.path.join(args.site, "fonts"))
     os.makedirs(os.path.join(args.site, "files"))
+    os.makedirs(os.path.join(args.site, "pictures"))
     for path in args.program + args.page:
         shutil.copyfile(path, os.path.join(args.site, os.path.basename(path)))
     for path in args.fonts:
         shutil.copyfile(path, os.path.join(args.site, "fonts", os.path.basename(path)))
     for path in args.pictures:
         shutil.copyfile(path, os.path.join(args.site, "files", os.path.basename(path)))
+    for path in args.embedded:
+        shutil.copyfile(path, os.path.join(args.site, "pictures", os.path.basename(path)))
     write_text(os.path.join(args.site, package.LICENCE), package.game_licence(args.copyright))
     write_text(os.path.join(args.site, package.FONT_LICENCE), package.font_licence(args.font_copyright))
 
@@ -74,6 +78,7 @@ def main():
     parser.add_argument("--page", nargs="+", required=True)
     parser.add_argument("--fonts", nargs="+", required=True)
     parser.add_argument("--pictures", nargs="+", required=True)
+    parser.add_argument("--embedded", nargs="+", required=True)
     parser.add_argument("--copyright", required=True)
     parser.add_argument("--font-copyright", required=True)
     parser.add_argument("--changelog", required=True)

@@ -142,6 +142,9 @@ export async function startServer() {
   // The folder "switch" answers its pictures with the fault named here, or
   // as the site does when it is null.
   const switchable = { fault: null };
+  // The folder "gated" holds the program back until open() is called.
+  const gate = {};
+  gate.opened = new Promise((resolve) => { gate.open = resolve; });
   const requests = [];
   const sockets = new Set();
   const server = http.createServer((request, response) => {
@@ -151,7 +154,7 @@ export async function startServer() {
     const folder = parts.shift() || '';
     // Folders between the first and the site's own files only make the
     // address longer.
-    const at = parts.findIndex((part) => part === 'files' || part === 'fonts');
+    const at = parts.findIndex((part) => ['files', 'fonts', 'pictures'].includes(part));
     const rest = at >= 0 ? parts.slice(at).join('/') : parts.pop() || 'index.html';
     const isPicture = rest.startsWith('files/');
     if (isPicture && FAULTS[folder])
@@ -162,6 +165,8 @@ export async function startServer() {
       response.writeHead(200, { 'Content-Type': 'image/png' });
       return response.end(fixed.get(rest.slice(6)));
     }
+    if (folder === 'gated' && rest === 'Wenderlow.wasm' && !gate.done)
+      return gate.opened.then(() => { gate.done = true; server.emit('request', request, response); });
     const file = path.join(SITE, path.normalize(rest));
     if (!file.startsWith(SITE) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404, { 'Content-Type': 'text/plain' });
@@ -178,6 +183,7 @@ export async function startServer() {
     base: (folder = 'site') => `http://127.0.0.1:${port}/${folder}/`,
     fixed,
     switchable,
+    gate,
     requests,
     close: () => new Promise((resolve) => { for (const s of sockets) s.destroy(); server.close(resolve); }),
   };

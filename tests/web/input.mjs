@@ -44,6 +44,25 @@ test('the title takes no key, and a double click on it is one click', async () =
   await page.close();
 });
 
+test('a click on the title before the program has started is not lost', async () => {
+  const page = await browser.context.newPage();
+  await page.goto(server.url('gated'));
+  // The title is up while the program is held back.
+  await page.waitForFunction(() => {
+    const title = document.getElementById('early-title');
+    return title?.isConnected && title.complete && title.naturalWidth === 560;
+  });
+  assert.notEqual(await page.evaluate(() => document.documentElement.dataset.state), 'playing');
+  await page.mouse.click(100, 100);
+  server.gate.open();
+  await pressed(page, 1);
+  const shot = await snapshot(page);
+  assert.equal(shot[ID.Title].visible, false);
+  assert.equal(shot[ID.Com1].visible, true);
+  assert.equal(await message(page), expected.control.Message.caption);
+  await page.close();
+});
+
 test('a double click on a button is two presses; a press released outside is none', async () => {
   const page = await openGame(browser.context, server.url());
   await page.mouse.click(100, 100);

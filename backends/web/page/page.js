@@ -7,6 +7,8 @@
 
 (function () {
   const PROGRAM = 'Wenderlow.js';
+  // What the desktop builds into the program, fetched before main().
+  const EMBEDDED = ['title', 'start', 'icon'];
   const FONTS = [
     ['fonts/WenderlowGothic-Regular.woff2', '400'],
     ['fonts/WenderlowGothic-Bold.woff2', '700'],
@@ -19,6 +21,7 @@
 
   const form = document.getElementById('form');
   const stage = document.getElementById('stage');
+  const earlyTitle = document.getElementById('early-title');
   const announcer = document.getElementById('announcer');
   const box = document.getElementById('error-box');
   const boxTitle = document.getElementById('error-title');
@@ -39,6 +42,10 @@
   let boxUp = false;
   let focusBeforeBox = null;
   let presses = 0;
+  // The title's control, and a click on the title shown before the program
+  // was ready, which that press then gets.
+  let titleId = null;
+  let earlyTitleClick = false;
   // The element under the first click of a double click.
   let clickSeriesStart = null;
 
@@ -202,6 +209,9 @@
       });
     },
     setName(id, name) {
+      // The one named picture is the title.
+      if (name)
+        titleId = id;
       later(() => {
         const control = controls[id];
         control.name = name;
@@ -239,6 +249,7 @@
     },
     show() {
       later(() => {
+        earlyTitle.remove();
         form.hidden = false;
         document.documentElement.dataset.state = 'playing';
       });
@@ -279,7 +290,14 @@
       return url.href;
     },
     fetchPicture,
+    embeddedLength(name) {
+      return embedded.has(name) ? embedded.get(name).length : 0;
+    },
+    embeddedBytes(name, pointer) {
+      HEAPU8.set(embedded.get(name), pointer);
+    },
   };
+  const embedded = new Map();
   window.WenderlowPage = page;
 
   function nameImage(control) {
@@ -473,6 +491,7 @@
     const room = document.documentElement.clientWidth || window.innerWidth;
     const scale = Math.min(1, room / clientWidth);
     form.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
+    earlyTitle.style.transform = form.style.transform;
     stage.style.width = clientWidth * scale + 'px';
     stage.style.height = clientHeight * scale + 'px';
   }
@@ -496,23 +515,41 @@
     }
     form.hidden = true;
     fit();
-    // The fonts and the program load side by side; main() waits for the
-    // fonts, since the labels are measured in them.
-    const fonts = Promise.all(FONTS.map(async ([file, weight]) => {
+    // The fonts, the built-in pictures and the program load side by side;
+    // main() waits for the fonts, since the labels are measured in them, and
+    // for the pictures. The title shows as soon as it is here, and a click
+    // on it is kept for the program.
+    const bytesOf = async (file) => {
       const response = await fetch(file);
       if (!response.ok)
         throw new Error(file + ': HTTP ' + response.status);
-      const face = new FontFace('Wenderlow Gothic', await response.arrayBuffer(), { weight });
-      document.fonts.add(await face.load());
-    }));
+      return new Uint8Array(await response.arrayBuffer());
+    };
+    const fonts = Promise.all([
+      ...FONTS.map(async ([file, weight]) => {
+        const face = new FontFace('Wenderlow Gothic', await bytesOf(file), { weight });
+        document.fonts.add(await face.load());
+      }),
+      ...EMBEDDED.map(async (name) => {
+        const bytes = await bytesOf('pictures/' + name + '.png');
+        embedded.set(name, bytes);
+        if (name === 'title' && earlyTitle.isConnected)
+          earlyTitle.src = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+      }),
+    ]);
+    earlyTitle.addEventListener('click', () => { earlyTitleClick = true; });
     window.Module = {
       preRun: [() => {
         addRunDependency('fonts');
         fonts.then(() => removeRunDependency('fonts'),
-          (error) => fail('The game\'s fonts could not be loaded (' + error.message + ').'));
+          (error) => fail('The game\'s fonts or pictures could not be loaded (' + error.message + ').'));
       }],
       // After main(), which made the window and stopped.
-      postRun: [() => { started = true; }],
+      postRun: [() => {
+        started = true;
+        if (earlyTitleClick && titleId !== null)
+          press(titleId);
+      }],
       onAbort(what) { fail('The game stopped: ' + what); },
       print() {},
       printErr(text) { console.error(text); },
