@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
              // The start screen as the window opens: the title over the
              // embedded start picture.
              f.scene = 0;
-             f.Image1->setPicture(embeddedPicture("start"));
+             f.Image1->setPicture(f.embeddedPicture("start"));
              for (PushButton* button : {f.Com1, f.Com2, f.Com3})
                  button->hide();
              f.Title->show();

@@ -14,6 +14,7 @@
 #include "press.h"
 
 #include "core/pictures/PictureCheck.h"
+#include "png/Png.h"
 #include "shell/Unit1.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -33,7 +35,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <zlib.h>
 
 namespace {
 
@@ -153,47 +154,20 @@ void replaceHeroines(const QString& folder, qint64 size, bool sparse)
     }
 }
 
-void appendBigEndian(QByteArray& bytes, quint32 value)
+// The real heroine pictures with a compressed chunk repeated after their
+// header: count of them, or as many as the file bound allows.
+void addCompressedChunks(const QString& folder, const std::string& extra, int count)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes += char(value >> shift);
-}
-
-QByteArray chunk(const QByteArray& type, const QByteArray& data)
-{
-    QByteArray bytes;
-    appendBigEndian(bytes, quint32(data.size()));
-    bytes += type + data;
-    const QByteArray covered = type + data;
-    appendBigEndian(bytes, quint32(crc32(0, reinterpret_cast<const Bytef*>(covered.constData()), uInt(covered.size()))));
-    return bytes;
-}
-
-// The real heroine pictures with compressed chunks of 31 MiB of zeros each
-// after their header: count of them, or as many as the file bound allows.
-void addCompressedChunks(const QString& folder, const QByteArray& type, const QByteArray& prefix, int count)
-{
-    const QByteArray zeros(31 << 20, '\0');
-    uLongf size = compressBound(uLong(zeros.size()));
-    QByteArray packed(qsizetype(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(zeros.constData()),
-              uLong(zeros.size()), 9);
-    packed.truncate(qsizetype(size));
-    const QByteArray extra = chunk(type, prefix + packed);
     for (const char* name : {"poko1.png", "poko2.png", "poko3.png"}) {
-        const QString path = folder + QStringLiteral("/files/") + QLatin1String(name);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read a picture");
-        const QByteArray good = file.readAll();
-        file.close();
-        const int chunks = count > 0 ? count : int((maxPictureFileBytes - good.size()) / extra.size());
-        QByteArray hostile = good.left(33);
-        for (int i = 0; i < chunks; ++i)
+        const std::filesystem::path path = (folder + QStringLiteral("/files/") + QLatin1String(name)).toStdString();
+        const std::string good = png::readFile(path);
+        const std::size_t chunks =
+            count > 0 ? std::size_t(count) : std::size_t((maxPictureFileBytes - std::int64_t(good.size())) / std::int64_t(extra.size()));
+        std::string hostile;
+        hostile.reserve(chunks * extra.size());
+        for (std::size_t i = 0; i < chunks; ++i)
             hostile += extra;
-        hostile += good.mid(33);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(hostile) != hostile.size())
-            throw std::runtime_error("cannot write a test file");
+        png::writeFile(path, png::withChunksAfterTheHeader(good, hostile));
     }
 }
 
@@ -213,10 +187,12 @@ int main(int argc, char* argv[])
     }
     replaceHeroines(folders[cases[1]], qint64(1) << 30, true);
     replaceHeroines(folders[cases[2]], qint64(300) * 1000 * 1000, false);
-    addCompressedChunks(folders[cases[3]], "zTXt", QByteArray("Description\0\0", 13), 40);
-    addCompressedChunks(folders[cases[4]], "iTXt", QByteArray("Description\0\1\0\0\0", 16), 40);
-    addCompressedChunks(folders[cases[5]], "iCCP", QByteArray("profile\0\0", 9), 40);
-    addCompressedChunks(folders[cases[6]], "zTXt", QByteArray("Comment\0\0", 9), 0);
+    // Each of 31 MiB of zeros.
+    const std::string packed = png::deflated(std::string(31 << 20, '\0'));
+    addCompressedChunks(folders[cases[3]], png::zTXt(packed), 40);
+    addCompressedChunks(folders[cases[4]], png::compressedITXt(packed), 40);
+    addCompressedChunks(folders[cases[5]], png::iCCP(packed), 40);
+    addCompressedChunks(folders[cases[6]], png::zTXt(packed, "Comment"), 0);
 
     constexpr int rounds = 5;
     std::map<std::string, std::vector<double>> ms, peak;

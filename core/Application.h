@@ -8,8 +8,8 @@ class Form;
 
 // The program's connection to the desktop. Made once, before any window. The
 // game takes no command line: the platform sees only the program's name.
-// Each platform's backend defines this class and makeWindowPeer; the core
-// itself calls neither.
+// Each platform's backend defines this class and the functions below; the
+// core itself calls none of them.
 class Application
 {
 public:
@@ -24,3 +24,13 @@ public:
 
 // The platform's peer for a window of the program.
 std::unique_ptr<WindowPeer> makeWindowPeer(Form& form);
+
+// One of the pictures built into the program ("title", "start", "icon").
+Picture embeddedPicture(const char* name);
+
+// Reads and decodes the picture file at path with this platform's file calls
+// and decoder: loadPicture(path, platformPictureFiles(),
+// platformPictureDecoder()) (see core/pictures/PictureLoad.h). Throws
+// PictureError (core/pictures/PictureCheck.h), whose message names the
+// file's full path and the reason.
+Picture loadPicture(const char* path);

@@ -1,15 +1,11 @@
-// Feeds arbitrary bytes to the picture control as a PNG file and checks what
-// loading promises: either a picture of sensible size, or a PictureError that
-// names the file and a reason while the control keeps its old picture.
-#include "core/Controls.h"
-#include "core/Form.h"
+// Feeds arbitrary bytes to picture loading as a PNG file, through the core's
+// reading and checks and the Linux decoder (libpng), and checks what loading
+// promises: either a picture of sensible size in the one Picture form, or a
+// PictureError that names the file and a reason, and never a word on the
+// terminal.
 #include "core/pictures/PictureCheck.h"
-
-#include <QApplication>
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "core/pictures/PictureLoad.h"
+#include "backends/qt/PictureFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,17 +14,14 @@
 #include <string>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
 
 struct Harness {
-    QApplication* application;
-    QTemporaryDir* folder;
-    QString absolutePath;
-    Picture known;
-    Form* window;
-    Image* image;
+    std::string folder;
+    std::string absolutePath;
     // Where standard error goes while a picture loads.
     int quiet;
 };
@@ -42,46 +35,73 @@ struct Harness {
     std::abort();
 }
 
-Picture knownPicture()
-{
-    Picture picture;
-    picture.width = 3;
-    picture.height = 2;
-    picture.opaque = false;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            picture.pixels.push_back(std::uint32_t(255 - 60 * x) << 24 | std::uint32_t(30 * y) << 8 | 100u);
-    picture.description = "the picture shown before";
-    return picture;
-}
-
-// Built on the first input and kept for the whole run: Qt cannot be set up
-// twice in one process, and the pointers keep all of it reachable for the
-// leak checker.
+// Built on the first input and kept for the whole run, in a working folder
+// of its own that goes at the end.
 Harness& harness()
 {
     static Harness* made = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "picture_file_fuzzer";
-        static char* argv[] = {name, nullptr};
         auto* h = new Harness;
-        h->application = new QApplication(argc, argv);
-        h->folder = new QTemporaryDir;
-        if (!h->folder->isValid() || !QDir::setCurrent(h->folder->path()))
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/picture-fuzz-XXXXXX";
+        if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0)
             broken("no temporary working folder");
-        h->absolutePath = QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("x.png")));
-        h->known = knownPicture();
-        h->window = new Form(560, 380);
-        h->image = h->window->add<Image>();
-        h->quiet = ::open(QFile::encodeName(h->folder->filePath(QStringLiteral("stderr"))).constData(),
-                          O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        char* real = ::getcwd(nullptr, 0);
+        if (!real)
+            broken("no working folder to name");
+        h->folder = real;
+        std::free(real);
+        h->absolutePath = h->folder + "/x.png";
+        h->quiet = ::open("stderr", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (h->quiet < 0)
             broken("no file for standard error");
-        std::atexit([] { made->folder->remove(); });
+        std::atexit([] {
+            ::unlink((made->folder + "/x.png").c_str());
+            ::unlink((made->folder + "/stderr").c_str());
+            ::rmdir(made->folder.c_str());
+        });
         return h;
     }();
     return *made;
+}
+
+void writeInput(const uint8_t* data, size_t size)
+{
+    const int file = ::open("x.png", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0)
+        broken("could not write x.png");
+    for (size_t written = 0; written < size;) {
+        const ssize_t wrote = ::write(file, data + written, size - written);
+        if (wrote <= 0)
+            broken("could not write x.png");
+        written += size_t(wrote);
+    }
+    ::close(file);
+}
+
+// What the Picture form promises whoever draws it: a pixel for every place,
+// colours premultiplied by alpha, and an opaque picture wholly opaque.
+void checkPicture(const Picture& picture)
+{
+    if (picture.isNull())
+        broken("loading returned no picture and threw nothing");
+    if (picture.width > maxPictureSide || picture.height > maxPictureSide
+        || picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height))
+        broken("the loaded picture has an impossible size",
+               std::to_string(picture.width) + " x " + std::to_string(picture.height));
+    for (const std::uint32_t pixel : picture.pixels) {
+        const std::uint32_t alpha = pixel >> 24;
+        if (picture.opaque && alpha != 0xFF)
+            broken("an opaque picture has a pixel that is not");
+        if (((pixel >> 16) & 0xFF) > alpha || ((pixel >> 8) & 0xFF) > alpha || (pixel & 0xFF) > alpha)
+            broken("a pixel's colour is not premultiplied by its alpha");
+    }
+    // The description a screen reader speaks has a bound of its own.
+    std::size_t characters = 0;
+    for (const char c : picture.description)
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters > maxDescriptionCharacters)
+        broken("the picture's description is longer than a listener is asked to bear",
+               std::to_string(characters) + " characters");
 }
 
 } // namespace
@@ -89,15 +109,7 @@ Harness& harness()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Harness& h = harness();
-
-    QFile file(QStringLiteral("x.png"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
-        broken("could not write x.png", file.errorString().toStdString());
-    file.close();
-
-    h.image->setPicture(h.known);
-    const SharedPicture pictureBefore = h.image->picture();
+    writeInput(data, size);
 
     // Nothing may reach the player's terminal, whatever the bytes.
     std::fflush(stderr);
@@ -113,22 +125,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             broken("loading wrote to standard error");
     };
 
+    Picture picture;
     try {
-        h.image->loadFromFile("x.png");
+        picture = loadPicture("x.png", posixPictureFiles(), libpngPictureDecoder());
         restoreTerminal();
     } catch (const PictureError& error) {
         restoreTerminal();
         const std::string message = error.what();
-        const std::string path = h.absolutePath.toStdString();
-        const auto at = message.find(path);
+        const auto at = message.find(h.absolutePath);
         if (at == std::string::npos)
-            broken("the error does not name the file's absolute path", "path: " + path + "\n*** message: " + message);
+            broken("the error does not name the file's absolute path",
+                   "path: " + h.absolutePath + "\n*** message: " + message);
         // The reason follows the path; quotes, stops and spaces alone are none.
-        const std::string after = message.substr(at + path.size());
+        const std::string after = message.substr(at + h.absolutePath.size());
         if (after.find_first_not_of("\"'. :") == std::string::npos)
             broken("the error gives no reason", "message: " + message);
-        if (h.image->picture() != pictureBefore)
-            broken("a failed load changed the picture", "message: " + message);
+        if (error.reason().empty() || message.size() < error.reason().size()
+            || message.compare(message.size() - error.reason().size(), error.reason().size(), error.reason()) != 0)
+            broken("the message does not end in its reason", "message: " + message);
         return 0;
     } catch (const std::exception& error) {
         restoreTerminal();
@@ -137,20 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         restoreTerminal();
         broken("loading threw something other than a std::exception");
     }
-
-    const Picture& picture = *h.image->picture();
-    if (picture.isNull())
-        broken("loading returned no picture and threw nothing");
-    if (picture.width > maxPictureSide || picture.height > maxPictureSide
-        || picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height))
-        broken("the loaded picture has an impossible size",
-               std::to_string(picture.width) + " x " + std::to_string(picture.height));
-    // The description a screen reader speaks has a bound of its own.
-    std::size_t characters = 0;
-    for (const char c : picture.description)
-        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (characters > maxDescriptionCharacters)
-        broken("the picture's description is longer than a listener is asked to bear",
-               std::to_string(characters) + " characters");
+    checkPicture(picture);
     return 0;
 }

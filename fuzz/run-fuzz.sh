@@ -16,6 +16,16 @@ CC=clang-14 CXX=clang++-14 cmake -S "$repo/fuzz" -B "$build" \
 cmake --build "$build" -j "$jobs"
 echo "fuzzer built in $((SECONDS - started)) s"
 
+# The repository's seeds are what the PNG builder writes: a seed changed by
+# hand, or a builder changed without writing them anew, is caught here.
+rm -rf "$build/seeds"
+"$build/make_corpus" "$build/seeds"
+if ! diff -r "$build/seeds" "$repo/fuzz/corpus" >/dev/null; then
+    echo "fuzz/corpus is not what the PNG builder writes: run $build/make_corpus $repo/fuzz/corpus" >&2
+    diff -r "$build/seeds" "$repo/fuzz/corpus" >&2 || true
+    exit 1
+fi
+
 # New inputs libFuzzer finds stay in the build tree, and later runs start from
 # them; the repository's seeds are copied in afresh each time.
 corpus="$build/corpus"

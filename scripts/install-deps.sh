@@ -10,7 +10,7 @@ set -euo pipefail
 
 run_packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libpng-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libpng-dev zlib1g-dev
     fonts-morisawa-bizud-gothic
     python3-fonttools
 )
@@ -22,6 +22,7 @@ package_packages=(
 # expectations are built with it, in doctest.
 windows_packages=(
     g++-mingw-w64-x86-64-posix
+    libz-mingw-w64-dev
     nsis
     doctest-dev
 )

@@ -2,11 +2,12 @@
 // nothing the player has is lost.
 #include "core/Application.h"
 #include "core/Controls.h"
-#include "backends/qt/PictureFile.h"
+#include "core/pictures/PictureLoad.h"
 #include "backends/qt/QtPlatform.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
-#include "support/PngPieces.h"
+#include "shared/CaseTables.h"
+#include "png/Png.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,28 @@
 
 namespace {
 
+QByteArray bytes(const std::string& file)
+{
+    return QByteArray::fromStdString(file);
+}
+
+// A picture file as the game loads it.
+Picture loadPictureFile(const QString& path)
+{
+    return loadPicture(QFile::encodeName(path).constData(), platformPictureFiles(), platformPictureDecoder());
+}
+
+// And as Qt draws it, without a copy.
+QImage loadImageFile(const QString& path)
+{
+    return toQImage(std::make_shared<const Picture>(loadPictureFile(path)));
+}
+
+QSize sizeOf(const Picture& picture)
+{
+    return QSize(picture.width, picture.height);
+}
+
 // The fuzzer's seed pictures are the one source of broken PNG files.
 QByteArray seed(const QString& name)
 {
@@ -67,8 +90,8 @@ constexpr qint64 mebibyte = 1024 * 1024;
 const QByteArray& bigPictureAtTheBound()
 {
     static const QByteArray file = [] {
-        QByteArray bytes = png::grey(5000, 5000);
-        return bytes + QByteArray(qsizetype(maxPictureFileBytes) - bytes.size(), '\0');
+        const QByteArray picture = bytes(png::grey(5000, 5000));
+        return picture + QByteArray(qsizetype(maxPictureFileBytes) - picture.size(), '\0');
     }();
     return file;
 }
@@ -173,7 +196,7 @@ private:
     std::thread m_thread;
 };
 
-void makeFault(PlayFolder& folder, const QString& file, Fault fault, const QString& seedName)
+void makeFault(QtPlayFolder& folder, const QString& file, Fault fault, const QString& seedName)
 {
     const QString path = folder.file(file);
     const QByteArray good = seed(QStringLiteral("rgb_3x2.png"));
@@ -213,7 +236,7 @@ void makeFault(PlayFolder& folder, const QString& file, Fault fault, const QStri
     }
 }
 
-void repair(PlayFolder& folder, const QString& file)
+void repair(QtPlayFolder& folder, const QString& file)
 {
     if (!QFileInfo::exists(folder.path())) {
         // The old working folder is gone for good; play on in a new one of
@@ -266,7 +289,7 @@ private:
 // As root every file is readable: press as an ordinary user instead.
 struct AsOrdinaryUser
 {
-    explicit AsOrdinaryUser(bool on, const PlayFolder& folder)
+    explicit AsOrdinaryUser(bool on, const QtPlayFolder& folder)
         : active(on && geteuid() == 0)
     {
         if (!active)
@@ -468,20 +491,17 @@ private slots:
         QTest::newRow("zTXt of 8 MiB") << seed("ztxt_bomb_8mib.png") << 1.0 << 8 * mebibyte;
         QTest::newRow("compressed iTXt of 8 MiB") << seed("itxt_bomb_8mib.png") << 1.0 << 8 * mebibyte;
         QTest::newRow("iCCP of 8 MiB") << seed("iccp_bomb_8mib.png") << 1.0 << 8 * mebibyte;
-        const QByteArray inflatesTo31MiB = png::deflatedZeros(31 * mebibyte);
-        const auto times = [](const QByteArray& chunk, int count) {
-            QList<QByteArray> chunks;
-            for (int i = 0; i < count; ++i)
-                chunks << chunk;
-            return png::rgb3x2(chunks);
+        const std::string inflatesTo31MiB = png::deflatedZeros(31 * mebibyte);
+        const auto times = [](const std::string& chunk, int count) {
+            return bytes(png::rgb3x2(std::vector<std::string>(std::size_t(count), chunk)));
         };
         QTest::newRow("40 zTXt of 31 MiB") << times(png::zTXt(inflatesTo31MiB), 40) << 1.0 << 8 * mebibyte;
         QTest::newRow("40 compressed iTXt of 31 MiB")
             << times(png::compressedITXt(inflatesTo31MiB), 40) << 1.0 << 8 * mebibyte;
         QTest::newRow("40 iCCP of 31 MiB") << times(png::iCCP(inflatesTo31MiB), 40) << 1.0 << 8 * mebibyte;
-        const QByteArray oneZTxt = png::zTXt(inflatesTo31MiB);
+        const std::string oneZTxt = png::zTXt(inflatesTo31MiB);
         QTest::newRow("zTXt of 31 MiB up to the bound")
-            << times(oneZTxt, int((maxPictureFileBytes - 200) / oneZTxt.size())) << 1.0 << 8 * mebibyte;
+            << times(oneZTxt, int((maxPictureFileBytes - 200) / std::int64_t(oneZTxt.size()))) << 1.0 << 8 * mebibyte;
     }
 
     void ancillaryDataIsSetAsideAndThePictureLoads()
@@ -494,7 +514,7 @@ private slots:
         QFETCH(double, seconds);
         QFETCH(qint64, memory);
         QVERIFY(file.size() <= maxPictureFileBytes);
-        PlayFolder folder;
+        QtPlayFolder folder;
         writeFile(folder.file("a.png"), file);
         for (const char* attempt : {"load", "retry"}) {
             StandardErrorCapture standardError;
@@ -508,14 +528,15 @@ private slots:
                 return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
             };
             const double started = workSoFar();
-            const QImage image = loadPictureFile("a.png");
+            const Picture picture = loadPictureFile("a.png");
             const double took = workSoFar() - started;
+            const QImage image = toQImage(std::make_shared<const Picture>(picture));
             const qint64 grew = growth.bytes() - file.size();
             QCOMPARE(standardError.text(), QByteArray());
             QCOMPARE(image.size(), QSize(3, 2));
             // The seed's second row holds bytes 100 to 108.
             QCOMPARE(image.pixel(1, 1), qRgb(103, 104, 105));
-            QCOMPARE(image.text(QStringLiteral("Description")), QString());
+            QCOMPARE(QString::fromStdString(picture.description), QString());
             QVERIFY2(took <= seconds, qPrintable(QStringLiteral("%1: %2 s of work").arg(attempt).arg(took)));
             QVERIFY2(grew <= memory, qPrintable(QStringLiteral("%1: %2 MiB beyond the file").arg(attempt)
                                                     .arg(double(grew) / mebibyte, 0, 'f', 1)));
@@ -524,64 +545,21 @@ private slots:
 
     void descriptionIsWhatAListenerCanBear_data()
     {
+        // The core's suite holds the same table to the description alone.
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("description");
-        const QString japanese = QString::fromUtf8("目をかがやかせて大よろこびのポコ");
-        QTest::newRow("tEXt, Latin-1") << png::rgb3x2({png::tEXt("caf\xe9 au lait")}) << QString::fromUtf8("café au lait");
-        QTest::newRow("iTXt, UTF-8") << png::rgb3x2({png::iTXt(japanese.toUtf8())}) << japanese;
-        const QString longest(200, QChar(0x3042));
-        QTest::newRow("200 characters") << png::rgb3x2({png::iTXt(longest.toUtf8())}) << longest;
-        // Cut to 199 characters and "…", never inside a character.
-        QTest::newRow("201 characters") << png::rgb3x2({png::iTXt((longest + QChar(0x3044)).toUtf8())})
-                                        << QString(199, QChar(0x3042)) + QChar(0x2026);
-        QTest::newRow("a megabyte of Latin-1") << png::rgb3x2({png::tEXt(QByteArray(1 << 20, 'a'))})
-                                               << QString(199, QLatin1Char('a')) + QChar(0x2026);
-        QTest::newRow("four-byte characters")
-            << png::rgb3x2({png::iTXt(QString::fromUcs4(std::u32string(300, U'\U0001F600').c_str()).toUtf8())})
-            << QString::fromUcs4(std::u32string(199, U'\U0001F600').c_str()) + QChar(0x2026);
-        // Compressed text is never inflated: its picture loads without it.
-        QTest::newRow("zTXt") << png::rgb3x2({png::zTXt(png::deflatedZeros(10))}) << QString();
-        QTest::newRow("compressed iTXt") << png::rgb3x2({png::compressedITXt(png::deflatedZeros(10))}) << QString();
-        QTest::newRow("bad CRC") << png::rgb3x2({png::chunkWithCrc("tEXt", QByteArray("Description\0x", 13), 1)})
-                                 << QString();
-        QTest::newRow("another keyword") << png::rgb3x2({png::tEXt("x", "Comment")}) << QString();
-        QTest::newRow("two, the last counts") << png::rgb3x2({png::tEXt("first"), png::iTXt("second")})
-                                              << QStringLiteral("second");
-        // What a screen reader is given holds no controls: the bidirectional
-        // ones, NUL, the other control characters and the byte-order mark go,
-        // and line breaks and tabs become spaces.
-        QTest::newRow("override and an open isolate")
-            << png::rgb3x2({png::iTXt("\u202E\u30DD\u30B3\u2066\U0001F600\u2069J\u2067K")})
-            << QString::fromUtf8("ポコ😀JK");
-        QTest::newRow("line breaks and tabs")
-            << png::rgb3x2({png::iTXt("one\ntwo\r\nthree\u2028four\rfive\u2029six\vseven\feight\tnine")})
-            << QStringLiteral("one two three four five six seven eight nine");
-        QTest::newRow("NUL, BEL, ESC and the byte-order mark")
-            << png::rgb3x2({png::iTXt(QByteArray("\xEF\xBB\xBFJ\x07\x1B\0K\xEF\xBB\xBF", 12))}) << QStringLiteral("JK");
-        QTest::newRow("C1 controls in Latin-1") << png::rgb3x2({png::tEXt("a\x85" "b\x9B" "c\x7F")})
-                                                << QStringLiteral("a bc");
-        QTest::newRow("spaces at either end") << png::rgb3x2({png::iTXt("\r\n  \xE3\x83\x9D \u2028\n")})
-                                              << QString::fromUtf8("ポ");
-        QTest::newRow("nothing but controls") << png::rgb3x2({png::iTXt("\x01\u202E\n")}) << QString();
-        QTest::newRow("not UTF-8") << png::rgb3x2({png::iTXt("a\xFF" "b")}) << QString::fromUtf8("a\uFFFDb");
-        // The bound counts what is heard, however much was dropped on the way.
-        QByteArray marked;
-        for (int i = 0; i < 300; ++i)
-            marked += "\u200E\u3042";
-        QTest::newRow("201 heard among 300 marks") << png::rgb3x2({png::iTXt(marked)})
-                                                   << QString(199, QChar(0x3042)) + QChar(0x2026);
-        QTest::newRow("Latin-1 controls before 300 letters")
-            << png::rgb3x2({png::tEXt(QByteArray(5000, '\x01') + QByteArray(300, 'a'))})
-            << QString(199, QLatin1Char('a')) + QChar(0x2026);
+        for (const DescriptionCase& row : descriptionCases())
+            QTest::newRow(row.name.c_str()) << QByteArray::fromStdString(row.file)
+                                            << QString::fromStdString(row.description);
     }
 
     void descriptionIsWhatAListenerCanBear()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, description);
-        PlayFolder folder;
+        QtPlayFolder folder;
         writeFile(folder.file("a.png"), file);
-        QCOMPARE(loadPictureFile("a.png").text(QStringLiteral("Description")), description);
+        QCOMPARE(QString::fromStdString(loadPictureFile("a.png").description), description);
         Form window(100, 100, makeWindowPeer);
         Image* image = window.add<Image>();
         image->loadFromFile("a.png");
@@ -593,20 +571,20 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         // Premultiplied here exactly as QImage converts it.
-        QTest::newRow("alpha 0 to 255") << png::alphaRamp(256);
+        QTest::newRow("alpha 0 to 255") << bytes(png::alphaRamp(256));
         // Interlaced pictures of small sizes, where passes are empty.
         for (const QSize size : {QSize(1, 1), QSize(1, 9), QSize(9, 1), QSize(2, 3), QSize(5, 5), QSize(8, 8),
                                  QSize(9, 9), QSize(17, 6)})
             QTest::addRow("interlaced %d x %d", size.width(), size.height())
-                << png::interlacedRgb(size.width(), size.height());
+                << bytes(png::interlacedRgb(size.width(), size.height()));
     }
 
     void decodesAsQtsOwnReaderDoes()
     {
         QFETCH(QByteArray, file);
-        PlayFolder folder;
+        QtPlayFolder folder;
         writeFile(folder.file("a.png"), file);
-        const QImage ours = loadPictureFile("a.png");
+        const QImage ours = loadImageFile("a.png");
         const QImage qts(folder.file("a.png"));
         QVERIFY(!qts.isNull());
         QCOMPARE(ours.format(), qts.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -617,7 +595,7 @@ private slots:
     {
         // At the bound when it is opened, and a byte longer a moment later:
         // reading finds more than the bound, and how much more is not known.
-        PlayFolder folder;
+        QtPlayFolder folder;
         const QByteArray good = seed(QStringLiteral("rgb_3x2.png"));
         const QString expected = QStringLiteral("Cannot open file \"%1\". The file grew while it was read, to more than "
                                                 "the 33554432 bytes (32 MiB) a picture file may have.")
@@ -647,36 +625,31 @@ private slots:
 
     void fileAtTheBoundStillLoads()
     {
-        PlayFolder folder;
+        QtPlayFolder folder;
         const QByteArray good = seed(QStringLiteral("rgb_3x2.png"));
         writeFile(folder.file("a.png"), good + QByteArray(qsizetype(maxPictureFileBytes) - good.size(), '\0'));
         QCOMPARE(QFileInfo(folder.file("a.png")).size(), qint64(32 * 1024 * 1024));
-        QCOMPARE(loadPictureFile("a.png").size(), QSize(3, 2));
+        QCOMPARE(sizeOf(loadPictureFile("a.png")), QSize(3, 2));
     }
 
     void extensionChoosesTheReader_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("loads");
-        QTest::newRow(".png") << "a.png" << true;
-        QTest::newRow(".PNG") << "b.PNG" << true;
-        QTest::newRow(".Png") << "c.Png" << true;
-        QTest::newRow(".jpg") << "d.jpg" << false;
-        QTest::newRow(".bmp") << "e.bmp" << false;
-        QTest::newRow("no extension") << "f" << false;
-        QTest::newRow(".png.txt") << "g.png.txt" << false;
+        for (const ExtensionCase& row : extensionCases())
+            QTest::newRow(row.name.c_str()) << QString::fromStdString(row.name) << row.loads;
     }
 
     void extensionChoosesTheReader()
     {
         QFETCH(QString, name);
         QFETCH(bool, loads);
-        PlayFolder folder;
+        QtPlayFolder folder;
         writeFile(folder.file(name), seed(QStringLiteral("rgb_3x2.png")));
         try {
-            const QImage image = loadPictureFile(name);
+            const Picture picture = loadPictureFile(name);
             QVERIFY(loads);
-            QCOMPARE(image.size(), QSize(3, 2));
+            QCOMPARE(sizeOf(picture), QSize(3, 2));
         } catch (const PictureError& error) {
             QVERIFY2(!loads, error.what());
             QVERIFY(QString::fromUtf8(error.what()).contains(QDir::cleanPath(folder.file(name))));
@@ -686,7 +659,7 @@ private slots:
 
     void missingFileIsNotReplacedByASimilarName()
     {
-        PlayFolder folder(false);
+        QtPlayFolder folder(false);
         QDir().mkpath(folder.file("files"));
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::blue);
@@ -696,9 +669,9 @@ private slots:
 
     void largestAllowedPictureStillLoads()
     {
-        PlayFolder folder;
+        QtPlayFolder folder;
         writeFile(folder.file("wide.png"), seed(QStringLiteral("widest_allowed_8192x1.png")));
-        QCOMPARE(loadPictureFile("wide.png").size(), QSize(8192, 1));
+        QCOMPARE(sizeOf(loadPictureFile("wide.png")), QSize(8192, 1));
         writeFile(folder.file("wider.png"), seed(QStringLiteral("one_too_wide_8193x1.png")));
         try {
             loadPictureFile("wider.png");
@@ -711,7 +684,7 @@ private slots:
 
     void startedWithoutFilesTheStoryStopsAtTheFirstActivity()
     {
-        PlayFolder folder(false);
+        QtPlayFolder folder(false);
         Game game;
         TForm1& form = *game.form;
         ErrorBoxWatcher watcher;

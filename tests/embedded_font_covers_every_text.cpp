@@ -176,7 +176,7 @@ private slots:
     {
         QFETCH(int, choice);
         Game game;
-        PlayFolder folder;
+        QtPlayFolder folder;
         TForm1& form = *game.form;
         QSet<QString> checked;
         const auto checkShown = [&] {

@@ -1,12 +1,12 @@
 // An exception thrown in a handler ends it and becomes the error box.
 #include "core/Application.h"
-#include "core/ErrorBoxLayout.h"
-#include "core/ErrorText.h"
 #include "core/CaughtError.h"
 #include "core/Controls.h"
 #include "backends/qt/QtPlatform.h"
 #include "backends/qt/Widgets.h"
-#include "backends/qt/PictureFile.h"
+#include "core/pictures/Picture.h"
+#include "core/pictures/PictureCheck.h"
+#include "shared/CaseTables.h"
 #include "support/ErrorBoxWatcher.h"
 #include "support/GameFixture.h"
 #include "support/NotificationListener.h"
@@ -278,28 +278,20 @@ private slots:
 
     void pathIsShownAsItIs_data()
     {
-        // A folder's name as the system stores it, and as the box shows it.
+        // A folder's name as the system stores it, and as the box shows it;
+        // the core's suite holds the same table to the visible text alone.
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("right-to-left override") << QByteArray("rtl-\u202Egnp.1okop") << "rtl-<U+202E>gnp.1okop";
-        QTest::newRow("newline") << QByteArray("new\nline") << "new<U+000A>line";
-        QTest::newRow("tab, carriage return, DEL") << QByteArray("a\tb\rc\x7F") << "a<U+0009>b<U+000D>c<U+007F>";
-        QTest::newRow("C1 control") << QByteArray("a\u0085b") << "a<U+0085>b";
-        QTest::newRow("embeddings and overrides") << QByteArray("\u202A\u202B\u202C\u202D")
-                                                  << "<U+202A><U+202B><U+202C><U+202D>";
-        QTest::newRow("isolates and marks") << QByteArray("\u2066\u2067\u2068\u2069\u200E\u200F\u061C")
-                                            << "<U+2066><U+2067><U+2068><U+2069><U+200E><U+200F><U+061C>";
-        QTest::newRow("line and paragraph separators") << QByteArray("\u2028\u2029") << "<U+2028><U+2029>";
-        QTest::newRow("Japanese, markup and Hebrew stay") << QByteArray("ポコ<u>&amp;שלום")
-                                                          << QString::fromUtf8("ポコ<u>&amp;שלום");
-        QTest::newRow("not UTF-8") << QByteArray("a\xFF\xC0" "b") << QString::fromUtf8("a\uFFFD\uFFFDb");
+        for (const VisibleTextCase& row : visibleTextCases())
+            QTest::newRow(row.name.c_str()) << QByteArray::fromStdString(row.stored)
+                                            << QString::fromStdString(row.shown);
     }
 
     void pathIsShownAsItIs()
     {
         QFETCH(QByteArray, name);
         QFETCH(QString, shown);
-        PlayFolder folder(false);
+        QtPlayFolder folder(false);
         const QByteArray where = QFile::encodeName(folder.path()) + '/' + name;
         QCOMPARE(::mkdir(where.constData(), 0700), 0);
         // A name that is not UTF-8 has no QString of its own, and the
@@ -311,130 +303,10 @@ private slots:
         QCOMPARE(::chdir(where.constData()), 0);
         Form owner(100, 100, makeWindowPeer);
         ErrorBoxWatcher watcher;
-        owner.runHandler([] { loadPictureFile(QStringLiteral("files/poko1.png")); });
+        owner.runHandler([] { loadPicture("files/poko1.png"); });
         QCOMPARE(watcher.seen(), 1);
         QCOMPARE(watcher.text(), QStringLiteral("Cannot open file \"%1/%2/files/poko1.png\". No such file or directory.")
                                      .arg(QDir::cleanPath(folder.path()), shown));
-    }
-
-    void longPathIsShortenedInTheMiddle_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<int>("keep");
-        QTest::addColumn<QString>("shortened");
-        const QString deep = QStringLiteral("/tmp/") + QString(40, QLatin1Char('d')) + QStringLiteral("/files/poko1.png");
-        QTest::newRow("fits") << deep << 61 << deep;
-        QTest::newRow("the start and the file's name")
-            << deep << 30 << QStringLiteral("/tmp/") + QString(14, QLatin1Char('d')) + QStringLiteral("…/poko1.png");
-        QTest::newRow("too short for the name") << deep << 12 << QStringLiteral("/tmp/d…1.png");
-        QTest::newRow("escapes stay whole") << QStringLiteral("/x<U+202E>yz/poko1.png") << 12
-                                            << QStringLiteral("/x<U+202E>yz/…1.png");
-        QTest::newRow("an escape at the cut") << QStringLiteral("/x<U+202E>yz/poko1.png") << 6
-                                              << QStringLiteral("/x<U+202E>…ng");
-        // As Windows writes paths: the file's name follows a backslash.
-        const QString windows = QStringLiteral("Z:\\tmp\\") + QString(40, QLatin1Char('d'))
-                                + QStringLiteral("\\files\\poko1.png");
-        QTest::newRow("the start and the file's name, with backslashes")
-            << windows << 30 << QStringLiteral("Z:\\tmp\\") + QString(12, QLatin1Char('d'))
-                                    + QStringLiteral("…\\poko1.png");
-    }
-
-    void longPathIsShortenedInTheMiddle()
-    {
-        QFETCH(QString, path);
-        QFETCH(int, keep);
-        QFETCH(QString, shortened);
-        QCOMPARE(QString::fromStdString(shortenedInTheMiddle(path.toStdString(), std::size_t(keep))), shortened);
-    }
-
-    // The box's layout rules, which every platform's box follows, with a
-    // text of 10 pixels a character.
-    void linesBreakWhereTheyMust_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<QStringList>("lines");
-        QTest::newRow("one line") << QStringLiteral("ab cd") << 50 << QStringList{"ab cd"};
-        QTest::newRow("at a space") << QStringLiteral("ab cd ef") << 50 << QStringList{"ab cd", "ef"};
-        QTest::newRow("the spaces at a break go") << QStringLiteral("ab    cd") << 30 << QStringList{"ab", "cd"};
-        QTest::newRow("a word wider than a line, anywhere")
-            << QStringLiteral("Cannot open abcdefghij") << 40
-            << QStringList{"Cann", "ot", "open", "abcd", "efgh", "ij"};
-        QTest::newRow("an escape is never cut") << QStringLiteral("ab<U+202E>cd") << 50
-                                                << QStringList{"ab", "<U+202E>", "cd"};
-        QTest::newRow("nor a character") << QString::fromUtf8("ポコ😀") << 15
-                                         << QStringList{QString::fromUtf8("ポ"), QString::fromUtf8("コ"),
-                                                        QString::fromUtf8("😀")};
-        QTest::newRow("line feeds") << QStringLiteral("ab\n\ncd") << 50 << QStringList{"ab", "", "cd"};
-        QTest::newRow("empty") << QString() << 50 << QStringList{""};
-    }
-
-    void linesBreakWhereTheyMust()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, width);
-        QFETCH(QStringList, lines);
-        const TextWidth tenPixels = [](std::string_view utf8) {
-            return 10 * int(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4().size());
-        };
-        QStringList broken;
-        for (const std::string& line : brokenLines(text.toStdString(), width, tenPixels))
-            broken << QString::fromStdString(line);
-        QCOMPARE(broken, lines);
-    }
-
-    void textWidthFollowsTheScreen_data()
-    {
-        QTest::addColumn<int>("natural");
-        QTest::addColumn<int>("longestWord");
-        QTest::addColumn<int>("screen");
-        QTest::addColumn<int>("room");
-        QTest::addColumn<int>("width");
-        // Beside the text, 60 pixels of icon and margins.
-        QTest::newRow("a short text, on one line") << 200 << 80 << 1024 << 960 << 200;
-        QTest::newRow("a long one wraps at 500 pixels of box") << 1500 << 300 << 1024 << 960 << 440;
-        QTest::newRow("at its longest word, which fits") << 1500 << 700 << 1024 << 960 << 700;
-        QTest::newRow("a word wider than the screen") << 2000 << 1900 << 1024 << 960 << 440;
-        QTest::newRow("half of a 640-pixel screen") << 1500 << 1500 << 640 << 600 << 260;
-        QTest::newRow("up to 300 pixels of box on a small screen") << 1000 << 1000 << 320 << 296 << 236;
-    }
-
-    void textWidthFollowsTheScreen()
-    {
-        QFETCH(int, natural);
-        QFETCH(int, longestWord);
-        QFETCH(int, screen);
-        QFETCH(int, room);
-        QFETCH(int, width);
-        QCOMPARE(errorBoxTextWidth(natural, longestWord, screen, room, 60), width);
-    }
-
-    void messageIsShortenedToWhatFits_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<int>("characters");
-        QTest::addColumn<QString>("shown");
-        const QString deep = QStringLiteral("/tmp/") + QString(40, QLatin1Char('d')) + QStringLiteral("/files/poko1.png");
-        QTest::newRow("the whole fits") << deep << 100 << QStringLiteral("Cannot open file \"%1\". R.").arg(deep);
-        QTest::newRow("the most of the path that fits")
-            << deep << 50
-            << QStringLiteral("Cannot open file \"/tmp/%1…/poko1.png\". R.").arg(QString(11, QLatin1Char('d')));
-        QTest::newRow("nothing of it fits") << deep << 10 << QStringLiteral("Cannot open file \"…\". R.");
-        QTest::newRow("no path to shorten") << QString() << 10 << QStringLiteral("A message without a path.");
-    }
-
-    void messageIsShortenedToWhatFits()
-    {
-        QFETCH(QString, path);
-        QFETCH(int, characters);
-        QFETCH(QString, shown);
-        const ErrorReport report = path.isEmpty()
-            ? ErrorReport{"A message without a path.", "", ""}
-            : ErrorReport{cannotOpenMessage(path.toStdString(), "R."), path.toStdString(), "R."};
-        const std::string fitting = fittingErrorMessage(report, [&](const std::string& text) {
-            return QString::fromStdString(text).toUcs4().size() <= characters;
-        });
-        QCOMPARE(QString::fromStdString(fitting), shown);
     }
 
     void boxLiesOnTheScreen_data()

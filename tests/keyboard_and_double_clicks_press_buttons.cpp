@@ -102,7 +102,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QList<KeyStep>, steps);
         QFETCH(int, presses);
-        PlayFolder folder;
+        QtPlayFolder folder;
         Game game;
         TForm1& form = *game.form;
         QApplication::setActiveWindow(nativeWindow(form));
@@ -116,7 +116,7 @@ private slots:
     {
         // Pressing Com2 hides it and hands the focus to Com1: the rest of the
         // hold must not press Com1 as well.
-        PlayFolder folder;
+        QtPlayFolder folder;
         Game game;
         TForm1& form = *game.form;
         QApplication::setActiveWindow(nativeWindow(form));
@@ -136,7 +136,7 @@ private slots:
 
     void tabMovesAmongVisibleButtonsOnly()
     {
-        PlayFolder folder;
+        QtPlayFolder folder;
         Game game;
         TForm1& form = *game.form;
         QApplication::setActiveWindow(nativeWindow(form));

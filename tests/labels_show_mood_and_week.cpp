@@ -48,38 +48,6 @@ private slots:
         QCOMPARE(widget(form.Day)->pos(), corner("Day"));
     }
 
-    void moodLabelsShowPlainDecimals_data()
-    {
-        QTest::addColumn<int>("value");
-        QTest::addColumn<QString>("digits");
-        QTest::newRow("zero") << 0 << "0";
-        QTest::newRow("one") << 1 << "1";
-        QTest::newRow("302") << 302 << "302";
-        QTest::newRow("minus twelve") << -12 << "-12";
-        QTest::newRow("-59") << -59 << "-59";
-        QTest::newRow("large") << 1234567 << "1234567";
-        QTest::newRow("int max") << 2147483647 << "2147483647";
-        QTest::newRow("int min") << (-2147483647 - 1) << "-2147483648";
-    }
-
-    void moodLabelsShowPlainDecimals()
-    {
-        QFETCH(int, value);
-        QFETCH(QString, digits);
-        Game game;
-        TForm1& form = *game.form;
-        form.st1 = value;
-        form.st2 = value;
-        form.st3 = value;
-        form.st4 = value;
-        form.ShowStatus();
-        QCOMPARE(caption(form.Status1), QString::fromUtf8(expected::moodPrefix(1)) + digits);
-        QCOMPARE(caption(form.Status2), QString::fromUtf8(expected::moodPrefix(2)) + digits);
-        QCOMPARE(caption(form.Status3), QString::fromUtf8(expected::moodPrefix(3)) + digits);
-        QCOMPARE(caption(form.Status4), QString::fromUtf8(expected::moodPrefix(4)) + digits);
-        QCOMPARE(caption(form.Status1).at(4), QChar(0xFF1A));
-    }
-
     void labelsGrowAndShrinkKeepingTheirLeftEdge()
     {
         Game game;

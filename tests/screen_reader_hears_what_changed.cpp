@@ -92,7 +92,7 @@ private slots:
     // new week whenever they changed.
     void everyPressOfAPlayThroughIsHeard()
     {
-        PlayFolder folder;
+        QtPlayFolder folder;
         Game game;
         TForm1& form = *game.form;
         NotificationListener listener(form);

@@ -61,16 +61,6 @@ private slots:
         QVERIFY(!form.isMaximized());
     }
 
-    void fieldsAreZeroAtCreation()
-    {
-        Game game;
-        const TForm1& form = *game.form;
-        for (std::int32_t value : {form.sinkou, form.week, form.scene, form.oshimaisinkou,
-                                   form.st1, form.st2, form.st3, form.st4})
-            QCOMPARE(value, 0);
-        static_assert(sizeof(form.sinkou) == 4 && std::is_signed_v<decltype(form.st4)>);
-    }
-
     void controlsStandWhereDesigned_data()
     {
         QTest::addColumn<QString>("name");

@@ -1,9 +1,12 @@
 #include "backends/qt/QtPlatform.h"
 
+#include "core/Application.h"
 #include "core/pictures/Picture.h"
+#include "core/pictures/PictureLoad.h"
 #include "backends/qt/PictureFile.h"
 
-#include <cstring>
+#include <QFile>
+#include <QResource>
 
 QImage toQImage(SharedPicture picture)
 {
@@ -19,33 +22,32 @@ QImage toQImage(SharedPicture picture)
                   [](void* info) { delete static_cast<SharedPicture*>(info); }, owner);
 }
 
-Picture toPicture(const QImage& image)
+const PictureFiles& platformPictureFiles()
 {
-    Picture picture;
-    if (image.isNull())
-        return picture;
-    // Converted once here into the form the raster painter draws straight
-    // from memory: an 8-bit palette picture, as the embedded ones are, made
-    // the start screen's repaint about four times as slow (README.md).
-    picture.opaque = !image.hasAlphaChannel();
-    const QImage converted =
-        image.convertToFormat(picture.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    picture.width = converted.width();
-    picture.height = converted.height();
-    picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(picture.pixels.data() + std::size_t(y) * std::size_t(picture.width), converted.constScanLine(y),
-                    std::size_t(picture.width) * 4);
-    picture.description = image.text(QStringLiteral("Description")).toStdString();
-    return picture;
+    return posixPictureFiles();
 }
 
-Picture embeddedPicture(const char* name)
+const PictureDecoder& platformPictureDecoder()
 {
-    return toPicture(QImage(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name))));
+    return libpngPictureDecoder();
 }
 
 Picture loadPicture(const char* path)
 {
-    return toPicture(loadPictureFile(QString::fromUtf8(path)));
+    return loadPicture(path, platformPictureFiles(), platformPictureDecoder());
+}
+
+// Decoded as a picture file is, into the form the raster painter draws
+// straight from memory: an 8-bit palette picture, as the embedded ones are,
+// drawn as it is made the start screen's repaint about four times as slow
+// (README.md).
+Picture embeddedPicture(const char* name)
+{
+    const QResource resource(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)));
+    const QByteArray png = resource.uncompressedData();
+    try {
+        return decodePicture(png.toStdString(), name, platformPictureDecoder());
+    } catch (const PictureError& error) {
+        qFatal("The program is damaged: its picture %s cannot be shown. %s", name, error.reason().c_str());
+    }
 }

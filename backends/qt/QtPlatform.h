@@ -23,8 +23,6 @@ QWidget* nativeAnnouncer(const Form& form);
 // A picture as Qt draws it, without a copy: the image shares the picture's
 // pixels and keeps the picture alive for as long as any copy of it lives.
 QImage toQImage(SharedPicture picture);
-// The pixels, alpha and "Description" text of an image.
-Picture toPicture(const QImage& image);
 
 // The families and size that stand for a font of the design.
 QFont qtFont(const Font& font);

@@ -11,6 +11,7 @@
 #include "backends/web/WebPicture.h"
 
 #include "core/pictures/PictureCheck.h"
+#include "core/pictures/PictureLoad.h"
 
 #include <emscripten.h>
 
@@ -231,10 +232,7 @@ public:
         page_error_box(title.c_str(), shown.c_str(), lines.c_str(), width);
     }
 
-    Picture embeddedPicture(const char* name) const override
-    {
-        return decodePicture(embeddedPictureBytes(name), name);
-    }
+    Picture embeddedPicture(const char* name) const override { return ::embeddedPicture(name); }
 
     Picture loadPicture(const char* path) const override
     {
@@ -246,7 +244,10 @@ public:
         const auto outcome = FetchOutcome(page_fetch(path, &fetched.data, &size, &status));
         if (outcome != FetchOutcome::Fetched)
             throw PictureError(address, networkReason(outcome, status));
-        return decodePicture(std::string_view(static_cast<const char*>(fetched.data), std::size_t(size)), address);
+        std::string bytes(static_cast<const char*>(fetched.data), std::size_t(size));
+        std::free(fetched.data);
+        fetched.data = nullptr;
+        return decodePicture(std::move(bytes), address, platformPictureDecoder());
     }
 
     std::string programTitle() const override

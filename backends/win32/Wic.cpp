@@ -3,6 +3,7 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -70,7 +71,7 @@ std::int64_t decoderMemory(const PictureHeader& header)
     return rowBytes * header.height;
 }
 
-HRESULT decodePng(const void* bytes, std::size_t size, DecodedPicture& picture)
+HRESULT decodePng(const void* bytes, std::size_t size, Picture& picture)
 {
     HRESULT status = S_OK;
     IWICImagingFactory* wic = factory(status);

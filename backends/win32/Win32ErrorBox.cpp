@@ -39,7 +39,7 @@ struct Box
     HWND owner = nullptr;
     std::wstring title;
     ErrorReport report;
-    HFONT font = nullptr;
+    OwnedFont font;
     HWND window = nullptr;
     HWND icon = nullptr;
     HWND text = nullptr;
@@ -71,8 +71,9 @@ RECT rectOf(int left, int top, int width, int height)
 Layout layOut(const Box& box, bool centred)
 {
     Layout layout;
-    HDC dc = GetDC(box.window);
-    HGDIOBJ oldFont = SelectObject(dc, box.font);
+    const WindowDc boxDc{box.window};
+    const HDC dc = boxDc.get();
+    const Selection font{dc, box.font.get()};
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     layout.lineHeight = int(metrics.tmHeight);
@@ -122,8 +123,6 @@ Layout layOut(const Box& box, bool centred)
     });
     for (const std::string& line : brokenLines(layout.shown, width, measure))
         layout.lines.push_back(toWide(line));
-    SelectObject(dc, oldFont);
-    ReleaseDC(box.window, dc);
 
     const bool withDetails = layout.shown != full || box.detailsButton;
     const int buttonsWidth = okWidth + (withDetails ? buttonGap + detailsButtonWidth : 0);
@@ -168,7 +167,7 @@ HWND makeChild(const Box& box, const wchar_t* kind, const wchar_t* text, DWORD s
 {
     HWND child = CreateWindowExW(0, kind, text, WS_CHILD | style, 0, 0, 0, 0, box.window,
                                  reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(child, WM_SETFONT, WPARAM(box.font), FALSE);
+    SendMessageW(child, WM_SETFONT, WPARAM(box.font.get()), FALSE);
     // The focus keys go through the parts in the order they are made.
     SetWindowPos(child, after ? after : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return child;
@@ -237,7 +236,7 @@ void copyToClipboard(const Box& box)
 void drawText(const Box& box, const DRAWITEMSTRUCT& item)
 {
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_3DFACE));
-    HGDIOBJ old = SelectObject(item.hDC, box.font);
+    const Selection font{item.hDC, box.font.get()};
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, GetSysColor(COLOR_WINDOWTEXT));
     SetTextAlign(item.hDC, TA_LEFT | TA_TOP | TA_NOUPDATECP);
@@ -247,7 +246,6 @@ void drawText(const Box& box, const DRAWITEMSTRUCT& item)
                     nullptr);
         top += box.lineHeight;
     }
-    SelectObject(item.hDC, old);
 }
 
 INT_PTR CALLBACK boxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -322,7 +320,7 @@ void showErrorDialog(HWND owner, const std::wstring& title, const ErrorReport& r
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    box.font = CreateFontIndirectW(&metrics.lfMessageFont);
+    box.font.reset(CreateFontIndirectW(&metrics.lfMessageFont));
 
     // A dialog without controls of its own: they are made as it starts.
     struct alignas(4) Template
@@ -343,7 +341,6 @@ void showErrorDialog(HWND owner, const std::wstring& title, const ErrorReport& r
             EnableWindow(owner, TRUE);
         // Without a box of our own the system's says it all the same.
         MessageBoxW(owner, toWide(report.message).c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
-        DeleteObject(box.font);
         return;
     }
     MessageBeep(MB_ICONHAND);
@@ -380,7 +377,6 @@ void showErrorDialog(HWND owner, const std::wstring& title, const ErrorReport& r
         EnableWindow(owner, TRUE);
     if (IsWindow(window))
         DestroyWindow(window);
-    DeleteObject(box.font);
     if (quit)
         PostQuitMessage(int(quitCode));
 }

@@ -4,6 +4,8 @@
 // and the drawing of text over the pictures.
 #include "core/Geometry.h"
 
+#include "GdiOwners.h"
+
 #include <windows.h>
 
 #include <string>
@@ -31,7 +33,6 @@ public:
     static void loadEmbeddedFonts();
 
     explicit TextPainter(const Font& font);
-    ~TextPainter();
     TextPainter(const TextPainter&) = delete;
     TextPainter& operator=(const TextPainter&) = delete;
 
@@ -42,7 +43,7 @@ public:
     void draw(HDC dc, const std::wstring& text, int x, int y, COLORREF colour, const RECT& clip) const;
     // One line centred in box, as a button's caption is.
     void drawCentred(HDC dc, const std::wstring& line, const RECT& box, COLORREF colour) const;
-    HFONT primary() const { return m_tahoma ? m_tahoma : m_embedded; }
+    HFONT primary() const { return m_tahoma ? m_tahoma.get() : m_embedded.get(); }
 
 private:
     int lineWidth(HDC dc, const std::wstring& line) const;
@@ -54,8 +55,8 @@ private:
     };
     Metrics metrics(HDC dc) const;
 
-    HFONT m_tahoma = nullptr;
-    HFONT m_embedded = nullptr;
+    OwnedFont m_tahoma;
+    OwnedFont m_embedded;
 };
 
 // The game window's class name, by which tests and tools find it.

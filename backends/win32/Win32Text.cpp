@@ -34,16 +34,15 @@ const wchar_t embeddedFamily[] = L"Wenderlow Gothic";
 bool tahomaInstalled()
 {
     static const bool installed = [] {
-        HDC dc = GetDC(nullptr);
+        const WindowDc screen{nullptr};
         LOGFONTW wanted{};
         wanted.lfCharSet = DEFAULT_CHARSET;
         lstrcpyW(wanted.lfFaceName, L"Tahoma");
         bool found = false;
-        EnumFontFamiliesExW(dc, &wanted, [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+        EnumFontFamiliesExW(screen.get(), &wanted, [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
             *reinterpret_cast<bool*>(found) = true;
             return 0;
         }, LPARAM(&found), 0);
-        ReleaseDC(nullptr, dc);
         return found;
     }();
     return installed;
@@ -89,12 +88,11 @@ std::vector<Run> runsOf(HDC dc, HFONT tahoma, const std::wstring& line)
     std::vector<bool> missing(line.size(), true);
     if (tahoma) {
         std::vector<WORD> glyphs(line.size());
-        HGDIOBJ old = SelectObject(dc, tahoma);
+        const Selection selected{dc, tahoma};
         if (GetGlyphIndicesW(dc, line.data(), int(line.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR) {
             for (std::size_t i = 0; i < line.size(); ++i)
                 missing[i] = glyphs[i] == 0xFFFF;
         }
-        SelectObject(dc, old);
     }
     for (std::size_t i = 0; i < line.size(); ++i) {
         // The two halves of a surrogate pair stay together.
@@ -129,32 +127,23 @@ TextPainter::TextPainter(const Font& font)
 {
 }
 
-TextPainter::~TextPainter()
-{
-    if (m_tahoma)
-        DeleteObject(m_tahoma);
-    DeleteObject(m_embedded);
-}
-
 TextPainter::Metrics TextPainter::metrics(HDC dc) const
 {
     // Lines are as high as the window's font makes them; the other font's
     // glyphs sit on the same baseline.
-    HGDIOBJ old = SelectObject(dc, primary());
+    const Selection selected{dc, primary()};
     TEXTMETRICW m{};
     GetTextMetricsW(dc, &m);
-    SelectObject(dc, old);
     return {int(m.tmAscent), int(m.tmHeight)};
 }
 
 int TextPainter::lineWidth(HDC dc, const std::wstring& line) const
 {
     int width = 0;
-    for (const Run& run : runsOf(dc, m_tahoma, line)) {
-        HGDIOBJ old = SelectObject(dc, run.embedded ? m_embedded : m_tahoma);
+    for (const Run& run : runsOf(dc, m_tahoma.get(), line)) {
+        const Selection selected{dc, run.embedded ? m_embedded.get() : m_tahoma.get()};
         SIZE size{};
         GetTextExtentPoint32W(dc, line.data() + run.start, int(run.length), &size);
-        SelectObject(dc, old);
         width += int(size.cx);
     }
     return width;
@@ -171,12 +160,11 @@ Size TextPainter::extent(HDC dc, const std::wstring& text) const
 
 void TextPainter::drawLine(HDC dc, const std::wstring& line, int x, int baseline) const
 {
-    for (const Run& run : runsOf(dc, m_tahoma, line)) {
-        HGDIOBJ old = SelectObject(dc, run.embedded ? m_embedded : m_tahoma);
+    for (const Run& run : runsOf(dc, m_tahoma.get(), line)) {
+        const Selection selected{dc, run.embedded ? m_embedded.get() : m_tahoma.get()};
         SIZE size{};
         GetTextExtentPoint32W(dc, line.data() + run.start, int(run.length), &size);
         ExtTextOutW(dc, x, baseline, 0, nullptr, line.data() + run.start, UINT(run.length), nullptr);
-        SelectObject(dc, old);
         x += int(size.cx);
     }
 }
@@ -184,7 +172,7 @@ void TextPainter::drawLine(HDC dc, const std::wstring& line, int x, int baseline
 void TextPainter::draw(HDC dc, const std::wstring& text, int x, int y, COLORREF colour, const RECT& clip) const
 {
     const Metrics m = metrics(dc);
-    const int saved = SaveDC(dc);
+    const SavedDcState saved{dc};
     IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour);
@@ -194,14 +182,13 @@ void TextPainter::draw(HDC dc, const std::wstring& text, int x, int y, COLORREF 
         drawLine(dc, line, x, top + m.ascent);
         top += m.height;
     }
-    RestoreDC(dc, saved);
 }
 
 void TextPainter::drawCentred(HDC dc, const std::wstring& line, const RECT& box, COLORREF colour) const
 {
     const Metrics m = metrics(dc);
     const int width = lineWidth(dc, line);
-    const int saved = SaveDC(dc);
+    const SavedDcState saved{dc};
     IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour);
@@ -209,5 +196,4 @@ void TextPainter::drawCentred(HDC dc, const std::wstring& line, const RECT& box,
     const int x = box.left + (box.right - box.left - width) / 2;
     const int top = box.top + (box.bottom - box.top - m.height) / 2;
     drawLine(dc, line, x, top + m.ascent);
-    RestoreDC(dc, saved);
 }

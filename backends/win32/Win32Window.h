@@ -6,6 +6,7 @@
 #include "core/Form.h"
 #include "core/WindowPeer.h"
 
+#include "GdiOwners.h"
 #include "Win32Platform.h"
 
 #include <windows.h>
@@ -46,32 +47,60 @@ public:
     void pressLater(std::size_t index);
 
 private:
+    // Cuts the accessible object off from this peer and lets go of it.
+    struct LetGoOfAccessible
+    {
+        void operator()(IAccessible* accessible) const;
+    };
+
+    static constexpr DWORD windowStyle =
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+    // Posted to the window to press the control whose index it carries.
+    static constexpr UINT pressMessage = WM_APP + 1;
+    // The window's outer size for a client area of this size.
+    static SIZE outerSize(const Size& client);
+
+    // The window procedure (Win32WindowProc.cpp).
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK buttonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
-    void create();
-    void paint(HDC dc, const RECT& area);
-    void drawButton(NMCUSTOMDRAW& draw);
-    const TextPainter& painter(const Font& font) const;
     Control* clickableAt(int x, int y) const;
+    void refusedSizeChange(WINDOWPOS& position);
+
+    // The peer's window (Win32Window.cpp).
+    void create();
+    // The window's last message: the one place its resources are let go.
+    void windowGone();
+
+    // The canvas (Win32Canvas.cpp).
+    void paint(HDC dc, const RECT& area);
+    const TextPainter& painter(const Font& font) const;
+
+    // The buttons (Win32Buttons.cpp).
+    static LRESULT CALLBACK buttonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+    void addButton(Control& control);
+    void buttonChanged(HWND button, Control& control, Control::Change what);
+    LRESULT drawButton(NMCUSTOMDRAW& draw);
     Control* controlOfButton(HWND button) const;
     void keepFocusOnAVisibleButton();
     void pressFocusedButton();
-    void refusedSizeChange(WINDOWPOS& position);
+    LRESULT activated(WPARAM wParam, LPARAM lParam);
 
     Form& m_form;
     HWND m_window = nullptr;
+    // Set while the peer takes its window down: the window's last messages
+    // are then the system's to answer.
+    bool m_goingWithPeer = false;
     HFONT m_windowFont = nullptr;
     std::map<const Control*, HWND> m_buttons;
     HWND m_lastButton = nullptr;
     mutable std::map<std::pair<int, bool>, std::unique_ptr<TextPainter>> m_painters;
-    HBITMAP m_canvas = nullptr;
+    OwnedBitmap m_canvas;
     Control* m_pressed = nullptr;
     HWND m_lastFocus = nullptr;
     std::wstring m_announcement;
-    IAccessible* m_accessible = nullptr;
-    HICON m_bigIcon = nullptr;
-    HICON m_smallIcon = nullptr;
+    Owned<IAccessible*, LetGoOfAccessible> m_accessible;
+    OwnedIcon m_bigIcon;
+    OwnedIcon m_smallIcon;
 };
 
 // The window's accessible object: its children are the form's controls in
@@ -85,3 +114,6 @@ long accessibleChildOf(const Form& form, const Control& control);
 long announcementChild(const Form& form);
 // IID_IAccessible, defined here: mingw's oleacc library gives it as code.
 const GUID& accessibleIid();
+
+// Says text through UI Automation's notification, where the system has one.
+void raiseUiaNotification(HWND window, const std::wstring& text);

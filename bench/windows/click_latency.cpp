@@ -104,7 +104,7 @@ int wmain(int argc, wchar_t* argv[])
         {"title click",
          [](TForm1& f, int) {
              f.scene = 0;
-             f.Image1->setPicture(embeddedPicture("start"));
+             f.Image1->setPicture(f.embeddedPicture("start"));
              for (PushButton* button : {f.Com1, f.Com2, f.Com3})
                  button->hide();
              f.Title->show();

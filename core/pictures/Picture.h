@@ -22,12 +22,3 @@ struct Picture
 
 using SharedPicture = std::shared_ptr<const Picture>;
 
-// One of the pictures built into the program ("title", "start", "icon").
-Picture embeddedPicture(const char* name);
-
-// Reads and decodes the picture file at path, relative to the working folder
-// as the system sees it at the moment of the call. Only a regular file is
-// read, and nothing here can block or print to the terminal. Throws
-// PictureError (see core/PictureFile.h), whose message names the file's
-// full path and the reason.
-Picture loadPicture(const char* path);

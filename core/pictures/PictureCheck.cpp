@@ -209,7 +209,14 @@ std::string unknownExtension()
 
 std::string systemError(const std::string& systemWords, bool workingFolderGone)
 {
-    std::string reason = systemWords + '.';
+    // Some systems end their words with a stop of their own (Windows, in
+    // English or in Japanese), others never do.
+    std::string reason = systemWords;
+    const auto endsWith = [&](std::string_view end) {
+        return reason.size() >= end.size() && reason.compare(reason.size() - end.size(), end.size(), end) == 0;
+    };
+    if (!endsWith(".") && !endsWith("\u3002"))
+        reason += '.';
     if (workingFolderGone)
         reason += " The working folder no longer exists.";
     return reason;
@@ -272,6 +279,14 @@ std::string pictureDataEndsEarly()
     return cannotDecode("IDAT: not enough image data", false);
 }
 
+std::string decoderRefused(unsigned long code)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08lX", code);
+    return std::string("The file is damaged: the system's PNG reader cannot decode its picture (error ") + number
+        + ").";
+}
+
 } // namespace pictureReason
 
 // The walk over the chunks finds the damage a decoder would only stumble
@@ -289,7 +304,7 @@ std::string pictureDataEndsEarly()
 // gigabytes from a file of a megabyte, and nothing in the game would look at
 // it. A picture whose description is compressed loads without it; the game's
 // own descriptions are stored uncompressed.
-CheckedPicture checkPicture(std::string_view bytes, const std::string& path, DecoderMemory decoderMemory)
+CheckedPicture checkPicture(std::string_view bytes, const std::string& path, const DecoderMemory& decoderMemory)
 {
     if (bytes.size() < signatureBytes || std::memcmp(bytes.data(), pngSignature, signatureBytes) != 0)
         refuse(path, "It is not a PNG picture: the file does not begin with the PNG signature.");
@@ -355,30 +370,16 @@ CheckedPicture checkPicture(std::string_view bytes, const std::string& path, Dec
     return picture;
 }
 
-DecoderStream::DecoderStream(std::string_view bytes, const CheckedPicture& picture)
-    : m_bytes(bytes)
-    , m_ranges(&picture.decoderRanges)
+void keepDecoderRanges(std::string& bytes, const CheckedPicture& picture)
 {
-    for (const auto& range : picture.decoderRanges)
-        m_left += range.second;
-}
-
-std::size_t DecoderStream::read(unsigned char* out, std::size_t most)
-{
-    std::size_t copied = 0;
-    while (copied < most && m_left > 0) {
-        const auto& range = (*m_ranges)[m_range];
-        const std::size_t part = std::min(most - copied, range.second - m_offset);
-        std::memcpy(out + copied, m_bytes.data() + range.first + m_offset, part);
-        copied += part;
-        m_left -= part;
-        m_offset += part;
-        if (m_offset == range.second) {
-            ++m_range;
-            m_offset = 0;
-        }
+    // The ranges are in the file's order and never overlap, so each moves
+    // down to where the ones before it end.
+    std::size_t kept = 0;
+    for (const auto& [from, length] : picture.decoderRanges) {
+        std::memmove(bytes.data() + kept, bytes.data() + from, length);
+        kept += length;
     }
-    return copied;
+    bytes.resize(kept);
 }
 
 std::string spokenDescription(std::string_view utf8)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,7 +56,8 @@ namespace pictureReason {
 enum class FileKind { Folder, Fifo, Socket, CharacterDevice, BlockDevice, Other };
 
 std::string unknownExtension();
-// The system's own words for error, as the system gave them.
+// The system's own words for an error, as the system gave them, made a
+// sentence.
 std::string systemError(const std::string& systemWords, bool workingFolderGone);
 // An error for which the system has no words: its number.
 std::string systemRefused(unsigned long code);
@@ -69,6 +71,9 @@ std::string cannotDecode(const std::string& decoderWords, bool endOfFile);
 // before the last row.
 std::string pictureDataDamaged(const std::string& zlibWords);
 std::string pictureDataEndsEarly();
+// The platform's own decoder refused the picture with an error number, and
+// the picture's data are whole.
+std::string decoderRefused(unsigned long code);
 
 } // namespace pictureReason
 
@@ -91,7 +96,7 @@ struct PictureHeader
 
 // The bytes a platform's decoder keeps of its own, beside the decoded
 // picture, while it decodes a picture with this header.
-using DecoderMemory = std::int64_t (*)(const PictureHeader& header);
+using DecoderMemory = std::function<std::int64_t(const PictureHeader& header)>;
 
 // A PNG file that passed the checks, and the part of it a decoder gets.
 struct CheckedPicture
@@ -111,23 +116,13 @@ struct CheckedPicture
 // (the full path, not yet made visible) with the reason when it will not do.
 // A decoder that keeps memory of its own says how much: it counts against
 // maxDecodedPictureBytes with the picture's pixels.
-CheckedPicture checkPicture(std::string_view bytes, const std::string& path, DecoderMemory decoderMemory = nullptr);
+CheckedPicture checkPicture(std::string_view bytes, const std::string& path,
+                            const DecoderMemory& decoderMemory = nullptr);
 
-// The bytes a decoder reads, taken from the file's ranges in turn.
-class DecoderStream
-{
-public:
-    DecoderStream(std::string_view bytes, const CheckedPicture& picture);
-    // Copies up to most bytes to out and returns how many; 0 at the end.
-    std::size_t read(unsigned char* out, std::size_t most);
-
-private:
-    std::string_view m_bytes;
-    const std::vector<std::pair<std::size_t, std::size_t>>* m_ranges;
-    std::size_t m_range = 0;
-    std::size_t m_offset = 0;
-    std::size_t m_left = 0;
-};
+// Moves the decoder's ranges of the file down to its start, one after
+// another, and cuts the rest: the bytes then hold the PNG stream a decoder
+// gets, and nothing of the file is held twice.
+void keepDecoderRanges(std::string& bytes, const CheckedPicture& picture);
 
 // A description (UTF-8) as a listener hears it: with no control characters,
 // bidirectional controls or byte-order mark, line breaks and tabs as spaces,

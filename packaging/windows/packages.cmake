@@ -53,6 +53,5 @@ add_custom_target(windows-packages ALL DEPENDS "${_setup}" "${_zip}")
 # process; it lands beside the other test programs.
 add_executable(dialog_probe "${CMAKE_SOURCE_DIR}/tests/windows/dialog_probe.cpp")
 target_compile_definitions(dialog_probe PRIVATE ${WENDERLOW_WIN32_DEFINITIONS})
-target_compile_options(dialog_probe PRIVATE -Wall -Wextra -Wpedantic)
 target_link_libraries(dialog_probe PRIVATE user32)
 set_target_properties(dialog_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/windows")

@@ -2,7 +2,7 @@
 // the file and gives the reason the shared checks give, the game keeps what
 // it had, and the same press plays once the picture is back.
 #include "support/GameFixture.h"
-#include "support/PngChunks.h"
+#include "png/Png.h"
 
 #include <doctest.h>
 
@@ -56,6 +56,17 @@ const BadFile badFiles[] = {
      "The file is damaged: its IDAT chunk runs past the end of the file."},
     {"chunk type of no letters", bytes(png::signature() + header(3, 2) + chunk("ID1T", "x") + chunk("IEND", "")),
      "The file is damaged: the chunk at byte 33 has the type 49 44 31 54 (hexadecimal), which is not four letters."},
+    // Damaged picture data, and too little of it: the picture data say it
+    // alike on every platform, whatever the platform's decoder says.
+    {"picture data damaged",
+     bytes(png::signature() + header(3, 2) + chunk("IDAT", std::string("\x78\x01\x07", 3) + std::string(20, '\0'))
+           + chunk("IEND", "")),
+     "The file is damaged: its IDAT chunk cannot be decoded (invalid block type)."},
+    {"picture data ending after one row",
+     // A row of 3 RGB pixels is a filter byte and 9 bytes; the picture has two.
+     bytes(png::signature() + header(3, 2) + chunk("IDAT", png::storedZlib(std::string(10, '\0')))
+           + chunk("IEND", "")),
+     "The file is damaged: its IDAT chunk cannot be decoded (not enough image data)."},
     {"no header first", bytes(png::signature() + chunk("IEND", "")),
      "The file is damaged: it does not begin with its header chunk (IHDR)."},
     {"one pixel too wide", bytes(png::signature() + header(8193, 1) + chunk("IEND", "")),

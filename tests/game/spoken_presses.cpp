@@ -3,7 +3,7 @@
 // the same on every platform; the platform only delivers it.
 #include "core/Announcer.h"
 #include "support/GameFixture.h"
-#include "support/PngChunks.h"
+#include "png/Png.h"
 
 #include <doctest.h>
 

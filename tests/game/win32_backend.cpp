@@ -2,11 +2,11 @@
 // picture opens at any length, the title of the box, and what the system's
 // PNG decoder keeps of its own, which the bound on decoding counts.
 #include "core/pictures/PictureCheck.h"
-#include "core/WindowPeer.h"
+#include "core/Application.h"
 #include "backends/win32/Win32Platform.h"
 #include "backends/win32/Wic.h"
-#include "support/PngChunks.h"
-#include "support/PlayFolder.h"
+#include "png/Png.h"
+#include "shared/PlayFolder.h"
 
 #include <doctest.h>
 

@@ -1,15 +1,17 @@
 #pragma once
 
+// The shared test support (tests/shared) as the Qt suites use it: paths and
+// texts as QStrings, and clicks as Qt's test input makes them.
+
 #include "backends/qt/QtPlatform.h"
-#include "shell/Unit1.h"
+#include "shared/GameFixture.h"
+#include "shared/PlayFolder.h"
 #include "support/ErrorBoxWatcher.h"
-#include "support/ScriptedRandom.h"
 
 #include <QImage>
+#include <QList>
 #include <QString>
-#include <QTemporaryDir>
-
-#include <memory>
+#include <QStringList>
 
 // A left click in the middle of a control, as the player makes it.
 void click(const Control* control);
@@ -20,46 +22,33 @@ QString caption(const PushButton* button);
 inline QWidget* widget(const Control* control) { return nativeWidget(*control); }
 // The picture a control shows, as Qt draws it.
 QImage shownPicture(const Image* image);
+QStringList qtStrings(const std::vector<std::string>& texts);
 
-// A working folder of the tests' own, holding a copy of the game's pictures
-// in files/, made the process's working folder while it lives.
-class PlayFolder
+// The shared play folder, its paths spelt as Qt spells them.
+class QtPlayFolder : public PlayFolder
 {
 public:
-    explicit PlayFolder(bool withFiles = true);
-    ~PlayFolder();
+    using PlayFolder::PlayFolder;
 
-    QString path() const { return m_dir.path(); }
-    QString file(const QString& relative) const { return m_dir.filePath(relative); }
-    void copyFiles() const;
-
-private:
-    QTemporaryDir m_dir;
-    QString m_previous;
+    QString path() const;
+    QString file(const QString& relative) const;
 };
 
-// The real main window with a scripted random source, shown offscreen.
-struct Game
+struct UnexpectedBoxFirst
+{
+    // A base of its own, so that it outlives the window.
+    UnexpectedErrorBox unexpectedBox;
+};
+
+// The shared game fixture over the Qt window, shown offscreen, with what it
+// reads in Qt's types.
+struct Game : UnexpectedBoxFirst, GameFixture
 {
     Game();
 
-    // Declared first, so it outlives the window.
-    UnexpectedErrorBox unexpectedBox;
-    std::unique_ptr<TForm1> form;
-    ScriptedRandom* random;
-
-    // A left click in the middle of a control, as the player makes it.
-    void click(const Control* control) const;
-    void clickTitle() const;
-    // Presses Com1 until the story has played up to step n (sinkou == n + 1),
-    // choosing the first activity at each choice.
-    void playStoryTo(int step) const;
-    // The visible buttons, in tab order.
     QList<PushButton*> visibleButtons() const;
     QString message() const;
-    // Everything a click can change: the fields, the texts, the buttons, the
-    // picture and the message's place. Equal snapshots mean nothing changed.
-    QStringList snapshot() const;
+    QStringList snapshot() const { return qtStrings(GameFixture::snapshot()); }
 };
 
 // A game past its title click, playing in a working folder of its own that
@@ -68,5 +57,5 @@ struct StartedGame : Game
 {
     explicit StartedGame(bool withFiles = true);
 
-    PlayFolder folder;
+    QtPlayFolder folder;
 };

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "shell/Unit1.h"
+#include "shared/GameFixture.h"
+#include "shared/PlayFolder.h"
 #include "support/Driver.h"
-#include "support/PlayFolder.h"
-#include "support/ScriptedRandom.h"
 
 #include <doctest.h>
 
@@ -17,38 +16,20 @@ bool samePicture(const Picture& a, const Picture& b);
 // A picture file of the working folder's files/, decoded as the game decodes it.
 Picture pictureFile(const std::string& name);
 
-// The real main window with a scripted random source, shown. Every error box
-// it opens is answered; one the test did not take (takeErrorBoxes) fails the
-// test when the game ends.
-struct Game
+// The shared game fixture over the platform's real window, played by the
+// driver's clicks. Every error box it opens is answered; one the test did
+// not take (takeErrorBoxes) fails the test when the game ends.
+struct ErrorBoxesFirst
+{
+    // A base of its own, so that it outlives the window.
+    ErrorBoxWatcher errorBoxes;
+};
+
+struct Game : ErrorBoxesFirst, GameFixture
 {
     Game();
     ~Game();
 
-    // Declared first, so that it outlives the window.
-    ErrorBoxWatcher errorBoxes;
-    std::unique_ptr<TForm1> form;
-    ScriptedRandom* random;
-
-    // A left click in the middle of a control, as the player makes it.
-    void click(const Control* control) const;
-    void clickTitle() const;
-    // Button 1, 2 or 3.
-    PushButton* button(int number) const;
-    // Presses Com1 until the story has played up to step n (sinkou == n + 1),
-    // choosing the first activity at each choice.
-    void playStoryTo(int step) const;
-    // The visible buttons, in tab order, and their captions.
-    std::vector<PushButton*> visibleButtons() const;
-    std::vector<std::string> visibleCaptions() const;
-    std::string message() const;
-    // st1 to st4.
-    std::array<int, 4> moods() const;
-    // What Status1 to Status4 show.
-    std::array<std::string, 4> moodTexts() const;
-    // Everything a click can change: the fields, the texts, the buttons, the
-    // picture and the message's place. Equal snapshots mean nothing changed.
-    std::vector<std::string> snapshot() const;
     // The error boxes seen so far, now taken as expected.
     std::vector<ErrorBoxSeen> takeErrorBoxes() { return errorBoxes.take(); }
 };

@@ -1,4 +1,4 @@
-#include "support/PlayFolder.h"
+#include "shared/PlayFolder.h"
 
 #include <random>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "support/ScriptedRandom.h"
+#include "shared/ScriptedRandom.h"
 
 #include <stdexcept>
 
