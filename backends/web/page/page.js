@@ -517,8 +517,8 @@
     fit();
     // The fonts, the built-in pictures and the program load side by side;
     // main() waits for the fonts, since the labels are measured in them, and
-    // for the pictures. The title shows as soon as it is here, and a click
-    // on it is kept for the program.
+    // for the pictures. The page shows the title as soon as it is here (an
+    // image of index.html), and a click on it is kept for the program.
     const bytesOf = async (file) => {
       const response = await fetch(file);
       if (!response.ok)
@@ -531,10 +531,7 @@
         document.fonts.add(await face.load());
       }),
       ...EMBEDDED.map(async (name) => {
-        const bytes = await bytesOf('pictures/' + name + '.png');
-        embedded.set(name, bytes);
-        if (name === 'title' && earlyTitle.isConnected)
-          earlyTitle.src = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+        embedded.set(name, await bytesOf('pictures/' + name + '.png'));
       }),
     ]);
     earlyTitle.addEventListener('click', () => { earlyTitleClick = true; });
