@@ -8,7 +8,9 @@ import sys
 from fontTools import subset
 from fontTools.ttLib import TTFont
 
-font = TTFont(sys.argv[1])
+# Dated as the cut-down font is, not when this runs: the same bytes on every
+# build.
+font = TTFont(sys.argv[1], recalcTimestamp=False)
 options = subset.Options()
 options.flavor = "woff2"
 options.hinting = False
@@ -21,4 +23,5 @@ options.glyph_names = True
 subsetter = subset.Subsetter(options)
 subsetter.populate(glyphs=font.getGlyphOrder())
 subsetter.subset(font)
+font.recalcTimestamp = False
 subset.save_font(font, sys.argv[2], options)

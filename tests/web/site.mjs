@@ -86,6 +86,19 @@ test('the zip holds the site with index.html at its root, and is made again byte
   }
 });
 
+test('the fonts carry the cut-down fonts\' own dates, so every build writes the same bytes', () => {
+  const hostFonts = process.env.WENDERLOW_HOST_FONT_DIR || path.join(source, 'build/fonts');
+  for (const weight of ['Regular', 'Bold']) {
+    const dates = execFileSync('/usr/bin/python3', ['-c',
+      'import sys\nfrom fontTools.ttLib import TTFont\n'
+      + 'for f in sys.argv[1:]:\n    h = TTFont(f)["head"]\n    print(h.created, h.modified)',
+      path.join(hostFonts, `WenderlowGothic-${weight}.ttf`), path.join(SITE, 'fonts', `WenderlowGothic-${weight}.woff2`)],
+    { encoding: 'utf8' }).trim().split('\n');
+    assert.equal(dates.length, 2);
+    assert.equal(dates[1], dates[0], weight);
+  }
+});
+
 let server, browser;
 before(async () => {
   server = await startServer();
