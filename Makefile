@@ -2,16 +2,20 @@
 # make test     installs what the tests need, builds, and runs the whole suite.
 # make windows  installs what the cross build needs, builds build-windows/Wenderlow.exe,
 #               its installer and its portable zip.
+# make web      installs what the browser build needs, builds build-web/site/ and
+#               build-web/Wenderlow-<version>-web.zip; make serve-web serves the site.
 # make, make build   only configure and build; make package builds the .deb.
 BUILD_DIR ?= build
 WINDOWS_DIR ?= build-windows
+WEB_DIR ?= build-web
+WEB_PORT ?= 8000
 BUILD_TYPE ?= RelWithDebInfo
 PACKAGE_DIR ?= build-package
 JOBS ?= $(shell nproc)
 # CI sets WERROR=ON: a compiler warning then fails the build.
 WERROR ?= OFF
 
-.PHONY: all configure build run windows test package bench clean
+.PHONY: all configure build run windows web serve-web test package bench clean
 
 all: build
 
@@ -45,6 +49,23 @@ windows:
 	    -DWENDERLOW_HOST_FONT_DIR=$(abspath $(BUILD_DIR))/fonts
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
+# $(WEB_DIR)/site/ and its zip, built by Debian's Emscripten. As for the
+# Windows build, the pictures and fonts come from the host tree. Emscripten's
+# JavaScript optimiser needs Debian's Node modules (acorn) on its path.
+web:
+	@scripts/install-deps.sh web
+	$(MAKE) configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target art embedded-fonts
+	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DWENDERLOW_WERROR=$(WERROR) \
+	    -DWENDERLOW_HOST_ART_DIR=$(abspath $(BUILD_DIR))/art \
+	    -DWENDERLOW_HOST_FONT_DIR=$(abspath $(BUILD_DIR))/fonts
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_DIR) -j $(JOBS)
+
+# Serves $(WEB_DIR)/site on 127.0.0.1 and prints its address (WEB_PORT=0:
+# any free port).
+serve-web:
+	/usr/bin/python3 backends/web/serve.py --port $(WEB_PORT) $(WEB_DIR)/site
+
 # The whole suite, the package's checks among it; then the in-process suite
 # and the real-window play-through again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan), and a minute of fuzzing picture
@@ -53,6 +74,7 @@ test:
 	@scripts/install-deps.sh test
 	$(MAKE) build
 	$(MAKE) windows
+	$(MAKE) web
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) sanitize/run-tests.sh
 	JOBS=$(JOBS) fuzz/run-fuzz.sh

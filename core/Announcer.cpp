@@ -1,6 +1,7 @@
 #include "core/Announcer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -20,7 +21,7 @@ bool endsInPause(std::string_view text)
     if (text.empty())
         return false;
     const std::string_view last = lastCharacter(text);
-    return std::ranges::find(pauses, last) != std::end(pauses);
+    return std::find(std::begin(pauses), std::end(pauses), last) != std::end(pauses);
 }
 
 // Joins two spoken pieces with a pause, unless the first already ends in one.
@@ -110,7 +111,7 @@ std::vector<std::pair<std::string, std::string>> Announcer::view() const
             }
             // The members of a group are read together, where the first stands.
             const std::string groupKey = "group " + label.readingGroup();
-            auto group = std::ranges::find_if(parts, [&](const auto& part) { return part.first == groupKey; });
+            auto group = std::find_if(parts.begin(), parts.end(), [&](const auto& part) { return part.first == groupKey; });
             if (group == parts.end())
                 group = parts.insert(parts.end(), {groupKey, std::string()});
             appendWithPause(group->second, spokenNameAndValue(text), "、");

@@ -10,10 +10,16 @@ build=${FUZZ_BUILD_DIR:-$repo/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc)}
 
+# A tree configured from another source folder (once, the fuzzer was a
+# project of its own in fuzz/) is made anew.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$repo" "$build/CMakeCache.txt"; then
+    rm -rf "$build"
+fi
+
 started=$SECONDS
-CC=clang-14 CXX=clang++-14 cmake -S "$repo/fuzz" -B "$build" \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
-cmake --build "$build" -j "$jobs"
+CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -DWENDERLOW_FUZZ=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+cmake --build "$build" -j "$jobs" --target picture_file_fuzzer make_corpus
 echo "fuzzer built in $((SECONDS - started)) s"
 
 # The repository's seeds are what the PNG builder writes: a seed changed by

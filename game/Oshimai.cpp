@@ -23,7 +23,7 @@ void TForm1::OshimaiCommand()
         for (const oshimaiphase::Cut& cut : row.cuts)
             moodValue(*this, cut.mood) -= cut.amount;
         ++oshimaisinkou;
-        if (std::ranges::find(oshimaiphase::weekSteps, oshimaisinkou) != std::end(oshimaiphase::weekSteps))
+        if (std::find(std::begin(oshimaiphase::weekSteps), std::end(oshimaiphase::weekSteps), oshimaisinkou) != std::end(oshimaiphase::weekSteps))
             ++week;
         ShowStatus();
         next = oshimainext;

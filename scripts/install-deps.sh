@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh run       building and playing the game
 #   scripts/install-deps.sh package   that, and building its Debian package
 #   scripts/install-deps.sh windows   that, and the cross build of Wenderlow.exe
+#   scripts/install-deps.sh web       that, and the browser build
 #   scripts/install-deps.sh test      all of these, and everything the test suite uses
 set -euo pipefail
 
@@ -25,6 +26,13 @@ windows_packages=(
     nsis
     doctest-dev
 )
+# The browser build: Debian's Emscripten, its Node modules, fontTools' WOFF2
+# writer, and the patch tool for Debian's sources of zlib and libpng; its
+# tests drive Debian's Chromium with playwright-core from npm.
+web_packages=(
+    emscripten binaryen nodejs python3-brotli patch xz-utils
+    chromium
+)
 test_packages=(
     qt6-qpa-plugins
     xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox libx11-dev
@@ -41,9 +49,10 @@ case "${1:-test}" in
     run) packages=("${run_packages[@]}") ;;
     package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
     windows) packages=("${run_packages[@]}" "${windows_packages[@]}") ;;
+    web) packages=("${run_packages[@]}" "${web_packages[@]}") ;;
     test) packages=("${run_packages[@]}" "${package_packages[@]}" "${windows_packages[@]}"
-                    "${test_packages[@]}") ;;
-    *) echo "usage: $0 run|package|windows|test" >&2; exit 2 ;;
+                    "${web_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 run|package|windows|web|test" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -51,6 +60,11 @@ for package in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
     [ "$status" = installed ] || missing+=("$package")
 done
+# npm comes with some builds of nodejs and is a package of its own in
+# Debian's: install Debian's only where there is none.
+case " ${packages[*]} " in
+    *" nodejs "*) command -v npm >/dev/null || missing+=(npm) ;;
+esac
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

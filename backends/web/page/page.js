@@ -1,0 +1,561 @@
+// The page side of the browser build: the form's box and its controls as
+// elements, the player's input, the error box, the screen reader's live
+// region and the fetching of pictures. The program (Wenderlow.js and
+// Wenderlow.wasm) calls WenderlowPage; the page calls the program's
+// wenderlow_* functions.
+'use strict';
+
+(function () {
+  const PROGRAM = 'Wenderlow.js';
+  // What the desktop builds into the program, fetched before main().
+  const EMBEDDED = ['title', 'start', 'icon'];
+  const FONTS = [
+    ['fonts/WenderlowGothic-Regular.woff2', '400'],
+    ['fonts/WenderlowGothic-Bold.woff2', '700'],
+  ];
+  // One picture's fetch, answer and body together (NetworkReasons.h).
+  const FETCH_BOUND_MS = 5000;
+  const MAX_PICTURE_BYTES = 32 * 1024 * 1024;
+  const Outcome = { fetched: 0, httpStatus: 1, unreachable: 2, noAnswer: 3, unfinished: 4, broken: 5, tooLarge: 6 };
+  const Kind = { image: 0, label: 1, button: 2 };
+
+  const form = document.getElementById('form');
+  const stage = document.getElementById('stage');
+  const earlyTitle = document.getElementById('early-title');
+  const announcer = document.getElementById('announcer');
+  const box = document.getElementById('error-box');
+  const boxTitle = document.getElementById('error-title');
+  const boxMessage = document.getElementById('error-message');
+  const boxOk = document.getElementById('error-ok');
+
+  // The controls in creation order: { kind, element, canvas, rect, visible }.
+  const controls = [];
+  let clientWidth = 560;
+  let clientHeight = 380;
+  let started = false;
+  // A press is running (it may wait for a picture): no other press starts,
+  // and what it changes waits in pending until it has ended, as a desktop
+  // window shows only a handler's final state.
+  let pressing = false;
+  let pending = [];
+  let readingDue = false;
+  let boxUp = false;
+  let focusBeforeBox = null;
+  let presses = 0;
+  // The title's control, and a click on the title shown before the program
+  // was ready, which that press then gets.
+  let titleId = null;
+  let earlyTitleClick = false;
+  // The element under the first click of a double click.
+  let clickSeriesStart = null;
+
+  function later(change) {
+    if (pressing) {
+      pending.push(change);
+      return;
+    }
+    change();
+    if (!readingDue) {
+      readingDue = true;
+      queueMicrotask(() => { readingDue = false; updateReading(); });
+    }
+  }
+
+  function flush() {
+    const changes = pending;
+    pending = [];
+    for (const change of changes)
+      change();
+    updateReading();
+  }
+
+  const measurer = document.createElement('canvas').getContext('2d');
+  const boxMeasurer = document.createElement('canvas').getContext('2d');
+
+  function cssFont(pixelHeight, bold) {
+    return (bold ? 'bold ' : '') + pixelHeight + 'px Tahoma, "Wenderlow Gothic"';
+  }
+
+  function lineHeight(pixelHeight, bold) {
+    measurer.font = cssFont(pixelHeight, bold);
+    const metrics = measurer.measureText('Mあ');
+    return Math.ceil(metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent);
+  }
+
+  function linesOf(text) {
+    return text.split('\r\n');
+  }
+
+  // Whether a visible picture made after the control lies over all of it,
+  // within the window: such a control is out of the reading.
+  function covered(index) {
+    const clip = (r) => {
+      const left = Math.max(0, r.left), top = Math.max(0, r.top);
+      const right = Math.min(clientWidth, r.left + r.width), bottom = Math.min(clientHeight, r.top + r.height);
+      return { left, top, right: Math.max(left, right), bottom: Math.max(top, bottom) };
+    };
+    const area = clip(controls[index].rect);
+    for (let i = index + 1; i < controls.length; ++i) {
+      const above = controls[i];
+      if (above.kind !== Kind.image || !above.visible)
+        continue;
+      const r = clip(above.rect);
+      if (r.left <= area.left && r.top <= area.top && r.right >= area.right && r.bottom >= area.bottom)
+        return true;
+    }
+    return false;
+  }
+
+  function updateReading() {
+    controls.forEach((control, index) => {
+      const hide = control.visible && covered(index);
+      if (hide)
+        control.element.setAttribute('aria-hidden', 'true');
+      else
+        control.element.removeAttribute('aria-hidden');
+    });
+  }
+
+  function rgbaImage(pointer, width, height) {
+    const bytes = new Uint8ClampedArray(width * height * 4);
+    bytes.set(HEAPU8.subarray(pointer, pointer + bytes.length));
+    return new ImageData(bytes, width, height);
+  }
+
+  // --- what the program calls
+
+  const page = {
+    add(id, kind) {
+      let element;
+      const control = { kind, element: null, canvas: null, rect: { left: 0, top: 0, width: 0, height: 0 }, visible: true };
+      if (kind === Kind.image) {
+        element = document.createElement('div');
+        element.className = 'picture';
+        element.setAttribute('role', 'img');
+        control.canvas = document.createElement('canvas');
+        control.canvas.width = 0;
+        control.canvas.height = 0;
+        element.appendChild(control.canvas);
+        element.addEventListener('click', (event) => {
+          // Only the mouse and a tap click a picture; the second half of a
+          // double click does nothing.
+          if (event.detail > 1)
+            return;
+          press(id);
+        });
+      } else if (kind === Kind.label) {
+        element = document.createElement('div');
+        element.className = 'label';
+      } else {
+        element = document.createElement('button');
+        element.type = 'button';
+        element.className = 'button';
+        element.addEventListener('click', (event) => {
+          // A double click that began on another control (the title, which
+          // its first click hid) is one click there and none here.
+          if (event.detail > 1 && clickSeriesStart !== element)
+            return;
+          press(id);
+        });
+      }
+      element.dataset.control = String(id);
+      element.style.zIndex = String(id + 1);
+      control.element = element;
+      controls[id] = control;
+      form.appendChild(element);
+    },
+    setVisible(id, visible) {
+      later(() => {
+        const control = controls[id];
+        control.visible = visible;
+        control.element.hidden = !visible;
+      });
+    },
+    setGeometry(id, left, top, width, height) {
+      later(() => {
+        const control = controls[id];
+        control.rect = { left, top, width, height };
+        const style = control.element.style;
+        style.left = left + 'px';
+        style.top = top + 'px';
+        style.width = width + 'px';
+        style.height = height + 'px';
+      });
+    },
+    setLabelText(id, text) {
+      later(() => { controls[id].element.textContent = linesOf(text).join('\n'); });
+    },
+    setButtonText(id, text) {
+      later(() => { controls[id].element.textContent = text; });
+    },
+    setFont(id, pixelHeight, bold) {
+      const height = lineHeight(pixelHeight, bold);
+      later(() => {
+        const style = controls[id].element.style;
+        style.font = cssFont(pixelHeight, bold);
+        style.lineHeight = height + 'px';
+      });
+    },
+    setPicture(id, pointer, width, height, description) {
+      const image = width > 0 && height > 0 ? rgbaImage(pointer, width, height) : null;
+      later(() => {
+        const control = controls[id];
+        control.canvas.width = width;
+        control.canvas.height = height;
+        if (image)
+          control.canvas.getContext('2d').putImageData(image, 0, 0);
+        control.description = description;
+        nameImage(control);
+      });
+    },
+    setName(id, name) {
+      // The one named picture is the title.
+      if (name)
+        titleId = id;
+      later(() => {
+        const control = controls[id];
+        control.name = name;
+        nameImage(control);
+      });
+    },
+    setWindow(caption, face, text, pixelHeight, bold) {
+      later(() => {
+        document.title = caption;
+        form.setAttribute('aria-label', caption);
+        form.style.backgroundColor = 'rgb(' + face.join(',') + ')';
+        form.style.color = 'rgb(' + text.join(',') + ')';
+        form.style.font = cssFont(pixelHeight, bold);
+      });
+    },
+    setIcon(pointer, width, height) {
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      canvas.getContext('2d').putImageData(rgbaImage(pointer, width, height), 0, 0);
+      const link = document.createElement('link');
+      link.rel = 'icon';
+      link.type = 'image/png';
+      link.href = canvas.toDataURL('image/png');
+      document.head.appendChild(link);
+    },
+    // The box the text needs: its widest line by its lines' height.
+    measure(text, pixelHeight, bold) {
+      measurer.font = cssFont(pixelHeight, bold);
+      const lines = linesOf(text);
+      let width = 0;
+      for (const line of lines)
+        width = Math.max(width, measurer.measureText(line).width);
+      return [Math.ceil(width), lines.length * lineHeight(pixelHeight, bold)];
+    },
+    show() {
+      later(() => {
+        earlyTitle.remove();
+        form.hidden = false;
+        document.documentElement.dataset.state = 'playing';
+      });
+    },
+    announce(text) {
+      later(() => {
+        // Emptied first, so that the same words twice are heard twice.
+        announcer.textContent = '';
+        requestAnimationFrame(() => {
+          announcer.textContent = text;
+          announcer.dataset.said = String(presses);
+        });
+      });
+    },
+    showErrorBox(title, message, lines, textWidth) {
+      later(() => openBox(title, message, lines, textWidth));
+    },
+    // The page's width and height, and the height of a line of the box's text.
+    boxRoom() {
+      const style = getComputedStyle(boxMessage);
+      return [document.documentElement.clientWidth || innerWidth, document.documentElement.clientHeight || innerHeight,
+        Math.ceil(parseFloat(style.lineHeight))];
+    },
+    boxTextWidth(text) {
+      boxMeasurer.font = getComputedStyle(boxMessage).font;
+      return Math.ceil(boxMeasurer.measureText(text).width);
+    },
+    programTitle() {
+      const name = PROGRAM.split('/').pop();
+      return name.split('.')[0];
+    },
+    // The file's full address, below the page's own; the page's query and
+    // fragment play no part.
+    fullAddress(path) {
+      const url = new URL(path, document.baseURI);
+      url.search = '';
+      url.hash = '';
+      return url.href;
+    },
+    fetchPicture,
+    embeddedLength(name) {
+      return embedded.has(name) ? embedded.get(name).length : 0;
+    },
+    embeddedBytes(name, pointer) {
+      HEAPU8.set(embedded.get(name), pointer);
+    },
+  };
+  const embedded = new Map();
+  window.WenderlowPage = page;
+
+  function nameImage(control) {
+    const name = control.name || control.description || '';
+    if (name)
+      control.element.setAttribute('aria-label', name);
+    else
+      control.element.removeAttribute('aria-label');
+  }
+
+  // --- pictures from the server
+
+  // Fetches path for the program: bytes into malloc'd memory at *data and
+  // *size, or the HTTP status at *status; returns an Outcome.
+  async function fetchPicture(path, dataOut, sizeOut, statusOut) {
+    const controller = new AbortController();
+    let timedOut = false;
+    const timer = setTimeout(() => { timedOut = true; controller.abort(); }, FETCH_BOUND_MS);
+    try {
+      let response;
+      try {
+        response = await fetch(page.fullAddress(path), { signal: controller.signal, credentials: 'same-origin' });
+      } catch (error) {
+        return timedOut ? Outcome.noAnswer : Outcome.unreachable;
+      }
+      if (!response.ok) {
+        HEAP32[statusOut >> 2] = response.status;
+        controller.abort();
+        return Outcome.httpStatus;
+      }
+      // Read up to the bound, whatever the headers say and however the body
+      // is encoded: what counts is what arrives.
+      const chunks = [];
+      let total = 0;
+      try {
+        const reader = response.body.getReader();
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done)
+            break;
+          total += value.length;
+          if (total > MAX_PICTURE_BYTES) {
+            controller.abort();
+            return Outcome.tooLarge;
+          }
+          chunks.push(value);
+        }
+      } catch (error) {
+        return timedOut ? Outcome.unfinished : Outcome.broken;
+      }
+      const pointer = _malloc(Math.max(total, 1));
+      if (!pointer)
+        return Outcome.broken;
+      let at = pointer;
+      for (const chunk of chunks) {
+        HEAPU8.set(chunk, at);
+        at += chunk.length;
+      }
+      HEAP32[dataOut >> 2] = pointer;
+      HEAP32[sizeOut >> 2] = total;
+      return Outcome.fetched;
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  // --- input
+
+  function press(id) {
+    if (!started || pressing)
+      return;
+    pressing = true;
+    let result;
+    try {
+      result = Module.ccall('wenderlow_press', null, ['number'], [id], { async: true });
+    } catch (error) {
+      pressing = false;
+      throw error;
+    }
+    // A press that loaded no picture has ended already; one that waits for
+    // the network ends when its promise does.
+    if (Asyncify.currData)
+      Promise.resolve(result).finally(pressEnded);
+    else
+      pressEnded();
+  }
+
+  function pressEnded() {
+    const focused = document.activeElement;
+    pressing = false;
+    ++presses;
+    flush();
+    handOnFocus(focused);
+    form.dataset.presses = String(presses);
+  }
+
+  // A focused button that the press hid hands the keyboard on to the next
+  // visible button, as a desktop window does.
+  function handOnFocus(focused) {
+    if (boxUp || !(focused instanceof HTMLButtonElement) || focused.parentElement !== form || !focused.hidden)
+      return;
+    const buttons = controls.filter((c) => c.kind === Kind.button);
+    const from = buttons.findIndex((c) => c.element === focused);
+    for (let i = 1; i <= buttons.length; ++i) {
+      const next = buttons[(from + i) % buttons.length];
+      if (next.visible) {
+        next.element.focus();
+        return;
+      }
+    }
+  }
+
+  document.addEventListener('mousedown', (event) => {
+    // Where a click series (a double click) began: a mouse event counts the
+    // clicks of a series in its detail, as a pointer event does not.
+    if (event.detail <= 1)
+      clickSeriesStart = event.target.closest ? event.target.closest('#form > *') : null;
+  }, true);
+
+  document.addEventListener('keydown', (event) => {
+    // A key held down presses once: its repeats do nothing, in the box too.
+    if (event.repeat && (event.key === 'Enter' || event.key === ' ')) {
+      event.preventDefault();
+      return;
+    }
+    // Keys reach the game's buttons only; Enter on a focused one presses it
+    // at once, as Space does on release.
+    if (!boxUp && event.key === 'Enter' && event.target instanceof HTMLButtonElement
+        && event.target.parentElement === form) {
+      event.preventDefault();
+      event.target.click();
+    }
+  }, true);
+
+  // --- the error box
+
+  // The message comes whole and in its lines, broken by the program as the
+  // desktop's box breaks them, for a text of textWidth pixels.
+  function openBox(title, message, lines, textWidth) {
+    boxUp = true;
+    focusBeforeBox = document.activeElement;
+    boxTitle.textContent = title;
+    boxMessage.textContent = lines;
+    boxMessage.dataset.message = message;
+    boxMessage.style.width = textWidth + 'px';
+    box.showModal();
+    boxOk.focus();
+    document.documentElement.dataset.box = 'open';
+  }
+
+  function closeBox() {
+    if (!boxUp)
+      return;
+    if (box.open)
+      box.close();
+  }
+
+  boxOk.addEventListener('click', closeBox);
+  box.addEventListener('keydown', (event) => {
+    // OK is the box's one control: Tab keeps to it, as in a desktop's box.
+    if (event.key === 'Tab') {
+      event.preventDefault();
+      boxOk.focus();
+      return;
+    }
+    if (event.key === 'Enter' && !event.repeat) {
+      event.preventDefault();
+      closeBox();
+    }
+  });
+  box.addEventListener('cancel', (event) => {
+    // Esc closes it as OK does.
+    event.preventDefault();
+    closeBox();
+  });
+  box.addEventListener('close', () => {
+    boxUp = false;
+    document.documentElement.dataset.box = 'closed';
+    Module._wenderlow_error_box_closed();
+    const back = focusBeforeBox;
+    focusBeforeBox = null;
+    if (back && back !== document.body && back.isConnected && !back.hidden)
+      back.focus();
+  });
+
+  // --- the window's size
+
+  function fit() {
+    // Never larger than designed; on a narrower screen the whole box is
+    // scaled as one picture.
+    const room = document.documentElement.clientWidth || window.innerWidth;
+    const scale = Math.min(1, room / clientWidth);
+    form.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
+    earlyTitle.style.transform = form.style.transform;
+    stage.style.width = clientWidth * scale + 'px';
+    stage.style.height = clientHeight * scale + 'px';
+  }
+  window.addEventListener('resize', fit);
+
+  // --- start
+
+  function fail(message) {
+    document.documentElement.dataset.state = 'failed';
+    const p = document.createElement('p');
+    p.textContent = message;
+    document.body.appendChild(p);
+  }
+
+  function start() {
+    if (location.protocol === 'file:') {
+      document.getElementById('not-served').hidden = false;
+      stage.hidden = true;
+      document.documentElement.dataset.state = 'not-served';
+      return;
+    }
+    form.hidden = true;
+    fit();
+    // The fonts, the built-in pictures and the program load side by side;
+    // main() waits for the fonts, since the labels are measured in them, and
+    // for the pictures. The page shows the title as soon as it is here (an
+    // image of index.html), and a click on it is kept for the program.
+    const bytesOf = async (file) => {
+      const response = await fetch(file);
+      if (!response.ok)
+        throw new Error(file + ': HTTP ' + response.status);
+      return new Uint8Array(await response.arrayBuffer());
+    };
+    const fonts = Promise.all([
+      ...FONTS.map(async ([file, weight]) => {
+        const face = new FontFace('Wenderlow Gothic', await bytesOf(file), { weight });
+        document.fonts.add(await face.load());
+      }),
+      ...EMBEDDED.map(async (name) => {
+        embedded.set(name, await bytesOf('pictures/' + name + '.png'));
+      }),
+    ]);
+    earlyTitle.addEventListener('click', () => { earlyTitleClick = true; });
+    window.Module = {
+      preRun: [() => {
+        addRunDependency('fonts');
+        fonts.then(() => removeRunDependency('fonts'),
+          (error) => fail('The game\'s fonts or pictures could not be loaded (' + error.message + ').'));
+      }],
+      // After main(), which made the window and stopped.
+      postRun: [() => {
+        started = true;
+        if (earlyTitleClick && titleId !== null)
+          press(titleId);
+      }],
+      onAbort(what) { fail('The game stopped: ' + what); },
+      print() {},
+      printErr(text) { console.error(text); },
+    };
+    const program = document.createElement('script');
+    program.src = PROGRAM;
+    program.onerror = () => fail('The program ' + PROGRAM + ' could not be loaded.');
+    document.body.appendChild(program);
+  }
+
+  start();
+})();

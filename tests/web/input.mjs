@@ -1,0 +1,195 @@
+// The input rules in the page: the title answers the mouse and a tap only,
+// once for a double click; a double click on a button is two presses, a
+// press released outside is none; Tab reaches the visible buttons only; a
+// held key presses once; a hidden control takes no press, a script's
+// click() included. Then a phone-sized screen with touch, the page opened
+// from file://, and a page that writes nothing and reads nothing of its
+// address.
+import assert from 'node:assert/strict';
+import { test, before, after } from 'node:test';
+import path from 'node:path';
+import { startServer, launch, openGame, snapshot, pressed, presses, ID, expected, SITE } from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await startServer();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const message = (page) => page.locator(`[data-control="${ID.Message}"]`).textContent();
+const centre = (c) => [c.left + c.width / 2, c.top + c.height / 2];
+const COM1 = expected.control.Com1;
+const story = (step) => expected.story[step].replaceAll('\r\n', '\n');
+const focusedId = (page) => page.evaluate(() => document.activeElement?.dataset?.control ?? document.activeElement?.tagName);
+
+test('the title takes no key, and a double click on it is one click', async () => {
+  const page = await openGame(browser.context, server.url());
+  for (const key of ['Tab', 'Enter', ' ', 'Tab', 'Enter'])
+    await page.keyboard.press(key);
+  // No control took the keys: the title is still up, nothing was pressed.
+  assert.equal(await presses(page), 0);
+  assert.equal((await snapshot(page))[ID.Title].visible, true);
+  // A double click right where the first button appears.
+  await page.mouse.dblclick(...centre(COM1));
+  await pressed(page, 1);
+  // Both halves are handled once the second has come; only the first pressed.
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  const shot = await snapshot(page);
+  assert.equal(shot[ID.Title].visible, false);
+  assert.equal(await message(page), expected.control.Message.caption);
+  await page.close();
+});
+
+test('a click on the title before the program has started is not lost', async () => {
+  const page = await browser.context.newPage();
+  await page.goto(server.url('gated'));
+  // The title is up while the program is held back.
+  await page.waitForFunction(() => {
+    const title = document.getElementById('early-title');
+    return title?.isConnected && title.complete && title.naturalWidth === 560;
+  });
+  assert.notEqual(await page.evaluate(() => document.documentElement.dataset.state), 'playing');
+  await page.mouse.click(100, 100);
+  server.gate.open();
+  await pressed(page, 1);
+  const shot = await snapshot(page);
+  assert.equal(shot[ID.Title].visible, false);
+  assert.equal(shot[ID.Com1].visible, true);
+  assert.equal(await message(page), expected.control.Message.caption);
+  await page.close();
+});
+
+test('a double click on a button is two presses; a press released outside is none', async () => {
+  const page = await openGame(browser.context, server.url());
+  await page.mouse.click(100, 100);
+  await pressed(page, 1);
+  await page.mouse.dblclick(...centre(COM1));
+  await pressed(page, 3);
+  assert.equal(await message(page), story(2));
+  // Down on the button, up outside it.
+  await page.mouse.move(...centre(COM1));
+  await page.mouse.down();
+  await page.mouse.move(200, 200, { steps: 4 });
+  await page.mouse.up();
+  // Down outside, up on the button.
+  await page.mouse.move(200, 200);
+  await page.mouse.down();
+  await page.mouse.move(...centre(COM1), { steps: 4 });
+  await page.mouse.up();
+  // A real press after them is the next step: the two before were none.
+  await page.mouse.click(...centre(COM1));
+  await pressed(page, 4);
+  assert.equal(await message(page), story(3));
+  assert.equal(await presses(page), 4);
+  await page.close();
+});
+
+test('Tab and Shift+Tab move among the visible buttons only; a held key presses once', async () => {
+  const page = await openGame(browser.context, server.url());
+  await page.mouse.click(100, 100);
+  await pressed(page, 1);
+  // Story steps 1 to 5: the fifth opens the choice of three.
+  for (let n = 2; n <= 6; ++n) {
+    await page.locator(`[data-control="${ID.Com1}"]`).focus();
+    await page.keyboard.press(n % 2 ? ' ' : 'Enter');
+    await pressed(page, n);
+  }
+  assert.equal(await message(page), expected.text.choiceMessage);
+  await page.locator(`[data-control="${ID.Com1}"]`).focus();
+  const order = [];
+  for (let i = 0; i < 6; ++i) {
+    await page.keyboard.press('Tab');
+    order.push(await focusedId(page));
+  }
+  // Three buttons in tab order; whatever the page lets Tab leave to, it is
+  // no other control of the window.
+  const buttons = [ID.Com1, ID.Com2, ID.Com3].map(String);
+  const inWindow = order.filter((id) => /^\d+$/.test(id));
+  assert.ok(inWindow.every((id) => buttons.includes(id)), JSON.stringify(order));
+  assert.deepEqual(inWindow.slice(0, 2), [String(ID.Com2), String(ID.Com3)]);
+  await page.locator(`[data-control="${ID.Com3}"]`).focus();
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focusedId(page), String(ID.Com2));
+
+  // A held Enter on たのしむ: one activity, then the single つぎへ button.
+  await page.locator(`[data-control="${ID.Com1}"]`).focus();
+  const count = await presses(page);
+  await page.keyboard.down('Enter');
+  await pressed(page, count + 1);
+  for (let i = 0; i < 8; ++i)
+    await page.keyboard.down('Enter');
+  await page.keyboard.up('Enter');
+  // The focus was handed on to the button that stayed; the next fresh key presses it.
+  assert.equal(await focusedId(page), String(ID.Com1));
+  await page.keyboard.press(' ');
+  await pressed(page, count + 2);
+  assert.equal(await presses(page), count + 2, 'the held Enter pressed more than once');
+  assert.equal(await message(page), expected.text.nextWeek);
+  await page.close();
+});
+
+test('a hidden control takes no press by any way', async () => {
+  const page = await openGame(browser.context, server.url());
+  // Before the title click every button is hidden: a script's click() on
+  // each reaches the window, which refuses it.
+  await page.evaluate((ids) => ids.forEach((id) => document.querySelector(`[data-control="${id}"]`).click()), [ID.Com1, ID.Com2, ID.Com3]);
+  await pressed(page, 3);
+  const shot = await snapshot(page);
+  assert.equal(shot[ID.Title].visible, true);
+  assert.equal(shot[ID.Message].text, expected.control.Message.caption);
+  assert.ok([ID.Com1, ID.Com2, ID.Com3].every((id) => !shot[id].visible));
+  await page.close();
+});
+
+test('a phone-sized screen: the box scaled as one picture to fit, played by touch', async () => {
+  const context = await browser.browser.newContext({ viewport: { width: 360, height: 640 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+  const page = await context.newPage();
+  await page.goto(server.url());
+  await page.waitForFunction(() => document.documentElement.dataset.state === 'playing');
+  const box = await page.locator('#form').boundingBox();
+  assert.ok(Math.abs(box.width - 360) < 1, JSON.stringify(box));
+  assert.ok(Math.abs(box.height - 380 * 360 / 560) < 1, JSON.stringify(box));
+  await page.screenshot({ path: path.join(process.env.WENDERLOW_SHOTS || '/tmp', 'wenderlow-phone.png') });
+  // Taps at the scaled places.
+  const scale = box.width / 560;
+  await page.touchscreen.tap(100 * scale, 100 * scale);
+  await pressed(page, 1);
+  const [x, y] = centre(COM1);
+  await page.touchscreen.tap(x * scale, y * scale);
+  await pressed(page, 2);
+  assert.equal(await message(page), story(1));
+  await context.close();
+});
+
+test('opened from file://, the page says in Japanese and English that it must be served', async () => {
+  const page = await browser.context.newPage();
+  await page.goto('file://' + path.join(SITE, 'index.html'));
+  await page.waitForFunction(() => document.documentElement.dataset.state === 'not-served');
+  const shown = await page.locator('#not-served').innerText();
+  assert.match(shown, /ウェブサーバー/);
+  assert.match(shown, /must be served by a web server/);
+  assert.match(shown, /python3 -m http\.server --bind 127\.0\.0\.1/);
+  assert.equal(await page.locator('#form').isVisible(), false);
+  await page.close();
+});
+
+test('the page writes nothing and takes nothing from its address', async () => {
+  const page = await openGame(browser.context, server.url() + '?seed=1#Com2');
+  await page.mouse.click(100, 100);
+  await pressed(page, 1);
+  const kept = await page.evaluate(async () => ({
+    cookies: document.cookie,
+    local: localStorage.length,
+    session: sessionStorage.length,
+    caches: 'caches' in window ? (await caches.keys()).length : 0,
+    databases: indexedDB.databases ? (await indexedDB.databases()).length : 0,
+    workers: navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).length : 0,
+  }));
+  assert.deepEqual(kept, { cookies: '', local: 0, session: 0, caches: 0, databases: 0, workers: 0 });
+  assert.equal(await message(page), expected.control.Message.caption);
+  await page.close();
+});
