@@ -4,18 +4,10 @@
 // covered controls left out) and the one polite live region, which says
 // what the desktop's announcement says.
 import assert from 'node:assert/strict';
-import { test, before, after } from 'node:test';
-import { startServer, launch, openGame, snapshot, pressed, ID, expected } from './harness.mjs';
+import { test } from 'node:test';
+import { serverAndBrowser, openGame, snapshot, pressed, ID, expected } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const running = serverAndBrowser();
 
 const labels = expected.controls.filter((c) => c.kind === 'label').map((c) => c.name);
 const storyPictures = Object.fromEntries(expected.timeline.filter((c) => c.picture && !c.picture.includes('|')).map((c) => [c.number, c.picture]));
@@ -54,7 +46,7 @@ async function heardAfter(page, n) {
 }
 
 test('the accessibility tree and the live region after each press of a whole game', async () => {
-  const page = await openGame(browser.context, server.url());
+  const page = await openGame(running.browser.context, running.server.url());
   // At start: the title picture by its name, and nothing it covers.
   let nodes = await tree(page);
   const titleName = expected.text.titleName;
@@ -133,7 +125,7 @@ test('the accessibility tree and the live region after each press of a whole gam
 });
 
 test('the title click says the whole screen, and a press of the hidden title says nothing', async () => {
-  const page = await openGame(browser.context, server.url());
+  const page = await openGame(running.browser.context, running.server.url());
   await page.mouse.click(100, 100);
   await pressed(page, 1);
   const heard = await heardAfter(page, 1);

@@ -4,24 +4,16 @@
 // plays once a good file is back. The files are the fuzzer's seeds
 // (fuzz/corpus), which the desktop's tests load too.
 import assert from 'node:assert/strict';
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startServer, launch, openGame, snapshot, pressed, presses, ID, expected, SITE } from './harness.mjs';
+import { serverAndBrowser, openGame, snapshot, pressed, presses, ID, expected, SITE } from './harness.mjs';
 
 const corpus = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../fuzz/corpus');
 const heroines = ['poko1.png', 'poko2.png', 'poko3.png'];
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const running = serverAndBrowser();
 
 const bad = [
   ['empty.png', 'It is not a PNG picture: the file does not begin with the PNG signature.'],
@@ -52,11 +44,11 @@ const choiceClick = expected.timeline.find((c) => c.kind === 'choice').number;
 
 function serve(bytes) {
   for (const name of heroines)
-    server.fixed.set(name, bytes);
+    running.server.fixed.set(name, bytes);
 }
 
 async function toTheChoice() {
-  const page = await openGame(browser.context, server.url('fixed'));
+  const page = await openGame(running.browser.context, running.server.url('fixed'));
   await page.mouse.click(100, 100);
   await pressed(page, 1);
   for (let n = 2; n <= choiceClick; ++n) {
@@ -74,7 +66,7 @@ const canvasSize = (page) => page.evaluate((id) => {
 test('each bad file gives its reason, the window keeps what it showed, and the retry plays', async () => {
   const page = await toTheChoice();
   const before = await snapshot(page);
-  const pattern = new RegExp(`^Cannot open file "${server.base('fixed').replace(/[.]/g, '\\.')}files/poko[123]\\.png"\\. (.*)$`, 's');
+  const pattern = new RegExp(`^Cannot open file "${running.server.base('fixed').replace(/[.]/g, '\\.')}files/poko[123]\\.png"\\. (.*)$`, 's');
   for (const [file, reason] of bad) {
     serve(fs.readFileSync(path.join(corpus, file)));
     await page.locator(`[data-control="${ID.Com1}"]`).click();
@@ -89,7 +81,7 @@ test('each bad file gives its reason, the window keeps what it showed, and the r
     assert.deepEqual(await canvasSize(page), [560, 380], `${file}: the picture changed`);
   }
   // The heroine's own file: the same press plays.
-  server.fixed.clear();
+  running.server.fixed.clear();
   const count = await presses(page);
   await page.locator(`[data-control="${ID.Com1}"]`).click();
   await pressed(page, count + 1);
@@ -112,7 +104,7 @@ test('good files of every colour type, depth and interlacing decode at their own
     assert.deepEqual(await canvasSize(page), [width, height], file);
     await page.close();
   }
-  server.fixed.clear();
+  running.server.fixed.clear();
 });
 
 test('a picture file of the game and its pixels as the page draws them', async () => {
@@ -137,8 +129,8 @@ test('a picture file of the game and its pixels as the page draws them', async (
       if (Math.abs(shown[i] - reference[i]) > 1)
         ++count;
     return count;
-  }, { id: ID.Image1, url: server.base('fixed') + 'files/poko1.png' });
+  }, { id: ID.Image1, url: running.server.base('fixed') + 'files/poko1.png' });
   assert.equal(differing, 0);
-  server.fixed.clear();
+  running.server.fixed.clear();
   await page.close();
 });

@@ -4,25 +4,17 @@
 // closing it, the focus coming back, and the same press playing once the
 // file is back.
 import assert from 'node:assert/strict';
-import { test, before, after } from 'node:test';
-import { startServer, launch, openGame, snapshot, pressed, presses, ID, expected, MAX_PICTURE_BYTES } from './harness.mjs';
+import { test } from 'node:test';
+import { serverAndBrowser, openGame, snapshot, pressed, presses, ID, expected, MAX_PICTURE_BYTES } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const running = serverAndBrowser();
 
 const choiceClick = expected.timeline.find((c) => c.kind === 'choice').number;
 const BOUND_SECONDS = 5;
 
 // Opens the page in folder and plays to the first activity choice.
 async function toTheChoice(folder) {
-  const page = await openGame(browser.context, server.url(folder));
+  const page = await openGame(running.browser.context, running.server.url(folder));
   await page.mouse.click(100, 100);
   await pressed(page, 1);
   for (let n = 2; n <= choiceClick; ++n) {
@@ -46,7 +38,7 @@ const boxOpens = (page) => page.waitForFunction(() => document.documentElement.d
 const boxCloses = (page) => page.waitForFunction(() => document.documentElement.dataset.box === 'closed');
 
 function addressPattern(folder) {
-  const base = server.base(folder).replace(/[.]/g, '\\.');
+  const base = running.server.base(folder).replace(/[.]/g, '\\.');
   return new RegExp(`^Cannot open file "${base}files/poko[123]\\.png"\\. `);
 }
 
@@ -122,7 +114,7 @@ test('a slow server: the page draws, takes no other press and shows nothing of t
 });
 
 test('while the box is up no press reaches the game; Esc and Enter close it and the focus comes back', async () => {
-  server.switchable.fault = 'missing';
+  running.server.switchable.fault = 'missing';
   const page = await toTheChoice('switch');
   const before = await snapshot(page);
   const said = await page.locator('#announcer').textContent();
@@ -161,7 +153,7 @@ test('while the box is up no press reaches the game; Esc and Enter close it and 
   assert.ok(!(await box(page)).open);
 
   // The file is back: the same press plays.
-  server.switchable.fault = null;
+  running.server.switchable.fault = null;
   const beforeRetry = await presses(page);
   await page.keyboard.press('Enter');
   await pressed(page, beforeRetry + 1);
@@ -175,7 +167,7 @@ test('while the box is up no press reaches the game; Esc and Enter close it and 
 });
 
 test('a held Enter presses once, and the box that it opens takes only a fresh Enter', async () => {
-  server.switchable.fault = 'missing';
+  running.server.switchable.fault = 'missing';
   const page = await toTheChoice('switch');
   await page.locator(`[data-control="${ID.Com1}"]`).focus();
   const count = await presses(page);
@@ -189,14 +181,14 @@ test('a held Enter presses once, and the box that it opens takes only a fresh En
   assert.equal(await presses(page), count + 1);
   await page.keyboard.press('Enter');
   await boxCloses(page);
-  server.switchable.fault = null;
+  running.server.switchable.fault = null;
   await page.close();
 });
 
 test('a path too long for the screen is shortened in its middle, and the box stays on the screen', async () => {
-  const context = await browser.browser.newContext({ viewport: { width: 360, height: 400 } });
+  const context = await running.browser.browser.newContext({ viewport: { width: 360, height: 400 } });
   const deep = 'missing/' + Array.from({ length: 40 }, (_, i) => `folder-${i}-of-a-long-address`).join('/');
-  const page = await openGame(context, server.url(deep));
+  const page = await openGame(context, running.server.url(deep));
   await page.mouse.click(50, 50);
   await pressed(page, 1);
   const scale = 360 / 560;

@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -204,6 +205,23 @@ export async function launch() {
   });
   const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
   return { browser, context, close: () => browser.close() };
+}
+
+// The site's server and a Chromium for the tests of one file: started before
+// its first test and ended after its last. Read them as running.server and
+// running.browser inside the tests; then is run once both are up.
+export function serverAndBrowser(then = async () => {}) {
+  const running = {};
+  before(async () => {
+    running.server = await startServer();
+    running.browser = await launch();
+    await then(running);
+  });
+  after(async () => {
+    await running.browser?.close();
+    await running.server?.close();
+  });
+  return running;
 }
 
 // Opens the game's page and waits until the window is up.

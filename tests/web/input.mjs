@@ -6,19 +6,11 @@
 // from file://, and a page that writes nothing and reads nothing of its
 // address.
 import assert from 'node:assert/strict';
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import path from 'node:path';
-import { startServer, launch, openGame, snapshot, pressed, presses, ID, expected, SITE } from './harness.mjs';
+import { serverAndBrowser, openGame, snapshot, pressed, presses, ID, expected, SITE } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const running = serverAndBrowser();
 
 const message = (page) => page.locator(`[data-control="${ID.Message}"]`).textContent();
 const centre = (c) => [c.left + c.width / 2, c.top + c.height / 2];
@@ -27,7 +19,7 @@ const story = (step) => expected.story[step].replaceAll('\r\n', '\n');
 const focusedId = (page) => page.evaluate(() => document.activeElement?.dataset?.control ?? document.activeElement?.tagName);
 
 test('the title takes no key, and a double click on it is one click', async () => {
-  const page = await openGame(browser.context, server.url());
+  const page = await openGame(running.browser.context, running.server.url());
   for (const key of ['Tab', 'Enter', ' ', 'Tab', 'Enter'])
     await page.keyboard.press(key);
   // No control took the keys: the title is still up, nothing was pressed.
@@ -45,8 +37,8 @@ test('the title takes no key, and a double click on it is one click', async () =
 });
 
 test('a click on the title before the program has started is not lost', async () => {
-  const page = await browser.context.newPage();
-  await page.goto(server.url('gated'));
+  const page = await running.browser.context.newPage();
+  await page.goto(running.server.url('gated'));
   // The title is up while the program is held back.
   await page.waitForFunction(() => {
     const title = document.getElementById('early-title');
@@ -54,7 +46,7 @@ test('a click on the title before the program has started is not lost', async ()
   });
   assert.notEqual(await page.evaluate(() => document.documentElement.dataset.state), 'playing');
   await page.mouse.click(100, 100);
-  server.gate.open();
+  running.server.gate.open();
   await pressed(page, 1);
   const shot = await snapshot(page);
   assert.equal(shot[ID.Title].visible, false);
@@ -64,7 +56,7 @@ test('a click on the title before the program has started is not lost', async ()
 });
 
 test('a double click on a button is two presses; a press released outside is none', async () => {
-  const page = await openGame(browser.context, server.url());
+  const page = await openGame(running.browser.context, running.server.url());
   await page.mouse.click(100, 100);
   await pressed(page, 1);
   await page.mouse.dblclick(...centre(COM1));
@@ -89,7 +81,7 @@ test('a double click on a button is two presses; a press released outside is non
 });
 
 test('Tab and Shift+Tab move among the visible buttons only; a held key presses once', async () => {
-  const page = await openGame(browser.context, server.url());
+  const page = await openGame(running.browser.context, running.server.url());
   await page.mouse.click(100, 100);
   await pressed(page, 1);
   // Story steps 1 to 5: the fifth opens the choice of three.
@@ -133,7 +125,7 @@ test('Tab and Shift+Tab move among the visible buttons only; a held key presses 
 });
 
 test('a hidden control takes no press by any way', async () => {
-  const page = await openGame(browser.context, server.url());
+  const page = await openGame(running.browser.context, running.server.url());
   // Before the title click every button is hidden: a script's click() on
   // each reaches the window, which refuses it.
   await page.evaluate((ids) => ids.forEach((id) => document.querySelector(`[data-control="${id}"]`).click()), [ID.Com1, ID.Com2, ID.Com3]);
@@ -146,9 +138,9 @@ test('a hidden control takes no press by any way', async () => {
 });
 
 test('a phone-sized screen: the box scaled as one picture to fit, played by touch', async () => {
-  const context = await browser.browser.newContext({ viewport: { width: 360, height: 640 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+  const context = await running.browser.browser.newContext({ viewport: { width: 360, height: 640 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
   const page = await context.newPage();
-  await page.goto(server.url());
+  await page.goto(running.server.url());
   await page.waitForFunction(() => document.documentElement.dataset.state === 'playing');
   const box = await page.locator('#form').boundingBox();
   assert.ok(Math.abs(box.width - 360) < 1, JSON.stringify(box));
@@ -166,7 +158,7 @@ test('a phone-sized screen: the box scaled as one picture to fit, played by touc
 });
 
 test('opened from file://, the page says in Japanese and English that it must be served', async () => {
-  const page = await browser.context.newPage();
+  const page = await running.browser.context.newPage();
   await page.goto('file://' + path.join(SITE, 'index.html'));
   await page.waitForFunction(() => document.documentElement.dataset.state === 'not-served');
   const shown = await page.locator('#not-served').innerText();
@@ -178,7 +170,7 @@ test('opened from file://, the page says in Japanese and English that it must be
 });
 
 test('the page writes nothing and takes nothing from its address', async () => {
-  const page = await openGame(browser.context, server.url() + '?seed=1#Com2');
+  const page = await openGame(running.browser.context, running.server.url() + '?seed=1#Com2');
   await page.mouse.click(100, 100);
   await pressed(page, 1);
   const kept = await page.evaluate(async () => ({

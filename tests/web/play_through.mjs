@@ -2,18 +2,12 @@
 // buttons and mood values as the design's script says, and every picture
 // file the story loads, found by its pixels on the screen outside the text.
 import assert from 'node:assert/strict';
-import { test, before, after } from 'node:test';
-import { startServer, launch, openGame, snapshot, pressed, presses, ID, expected, windowShot, compareWithPictures } from './harness.mjs';
+import { test } from 'node:test';
+import { serverAndBrowser, openGame, snapshot, pressed, presses, ID, expected, windowShot, compareWithPictures } from './harness.mjs';
 
-let server, browser, lab;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
+let lab;
+const running = serverAndBrowser(async ({ browser }) => {
   lab = await browser.context.newPage();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
 });
 
 const COM1 = expected.control.Com1;
@@ -143,7 +137,7 @@ async function checkPicture(page, n, kind, now, before, beforeShot, where) {
 }
 
 async function play(byKeyboard) {
-  const page = await openGame(browser.context, server.url());
+  const page = await openGame(running.browser.context, running.server.url());
   const how = byKeyboard ? 'keyboard' : 'mouse';
   const keys = ['Enter', ' '];
   let now = texts(await snapshot(page));

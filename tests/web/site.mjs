@@ -2,13 +2,13 @@
 // root and its bytes the same when it is made again, every address in the
 // page relative, and the game playing below a deep folder and in a frame.
 import assert from 'node:assert/strict';
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { startServer, launch, openGame, pressed, ID, expected, SITE } from './harness.mjs';
+import { serverAndBrowser, openGame, pressed, ID, expected, SITE } from './harness.mjs';
 
 const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pictures = ['angel.png', 'blank.png', 'end.png', 'poko1.png', 'poko2.png', 'poko3.png', 'poko4.png', 'poko5.png'];
@@ -99,18 +99,10 @@ test('the fonts carry the cut-down fonts\' own dates, so every build writes the 
   }
 });
 
-let server, browser;
-before(async () => {
-  server = await startServer();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const running = serverAndBrowser();
 
 test('the game plays below a deep folder and inside a frame', async () => {
-  const page = await openGame(browser.context, server.url('site/games/wenderlow/1.0'));
+  const page = await openGame(running.browser.context, running.server.url('site/games/wenderlow/1.0'));
   await page.mouse.click(100, 100);
   await pressed(page, 1);
   await page.locator(`[data-control="${ID.Com1}"]`).click();
@@ -118,8 +110,8 @@ test('the game plays below a deep folder and inside a frame', async () => {
   assert.equal(await page.locator(`[data-control="${ID.Message}"]`).textContent(), expected.story[1].replaceAll('\r\n', '\n'));
   await page.close();
 
-  const host = await browser.context.newPage();
-  await host.setContent(`<iframe src="${server.url('site/in/a/frame')}" width="600" height="420"></iframe>`);
+  const host = await running.browser.context.newPage();
+  await host.setContent(`<iframe src="${running.server.url('site/in/a/frame')}" width="600" height="420"></iframe>`);
   const frame = host.frameLocator('iframe');
   await frame.locator('html[data-state="playing"]').waitFor({ state: 'attached' });
   await frame.locator(`[data-control="${ID.Title}"]`).click();
