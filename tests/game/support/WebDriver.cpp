@@ -1,0 +1,152 @@
+// The shared expectations on the web backend, compiled by the browser build
+// (em++) and run under Node. The window peer, the picture reading (fetched
+// bytes, libpng in wasm) and the press are the backend's own
+// (backends/web/WebWindow.cpp); the page they call is the stand-in
+// support/WebPageStandIn.js, which plays page/page.js's part over the real
+// file system: the working folder is the site, and a picture is fetched from
+// it as the site's server (backends/web/serve.py) would send it.
+//
+// A click is the page's call for a press, wenderlow_press(id), with the id
+// the backend gave the control (its place in creation order). A press that
+// fetches a picture waits for the stand-in's promise, as it waits for the
+// page's fetch (Asyncify), and goes on when it is settled. The error box, as
+// on the page, does not block: the stand-in holds it open and the driver
+// answers it with OK once the press has returned, and the page's close tells
+// the program (wenderlow_error_box_closed).
+#include "support/Driver.h"
+
+#include "backends/qt/PictureFile.h"
+#include "core/Application.h"
+#include "core/Controls.h"
+#include "core/Form.h"
+#include "core/pictures/PictureLoad.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+// What the page calls (backends/web/WebWindow.cpp).
+extern "C" void wenderlow_press(int id);
+
+namespace {
+
+// clang-format off
+EM_JS(int, standin_box_open, (), { return WenderlowPage.standIn.boxOpen() ? 1 : 0; });
+EM_JS(int, standin_box_length, (int part), {
+    return lengthBytesUTF8(WenderlowPage.standIn.boxPart(part));
+});
+EM_JS(void, standin_box_part, (int part, char* out, int room), {
+    stringToUTF8(WenderlowPage.standIn.boxPart(part), out, room);
+});
+EM_JS(void, standin_box_ok, (), { WenderlowPage.standIn.pressOk(); });
+EM_JS(int, standin_live_region_length, (), { return lengthBytesUTF8(WenderlowPage.standIn.liveRegion()); });
+EM_JS(void, standin_live_region, (char* out, int room), { stringToUTF8(WenderlowPage.standIn.liveRegion(), out, room); });
+// clang-format on
+
+std::string boxPart(int part)
+{
+    std::string text(std::size_t(standin_box_length(part)) + 1, '\0');
+    standin_box_part(part, text.data(), int(text.size()));
+    text.pop_back();
+    return text;
+}
+
+ErrorBoxWatcher* watching = nullptr;
+
+// A box the page shows is recorded and closed with OK, as the player would.
+void answerErrorBox()
+{
+    if (!watching || !standin_box_open())
+        return;
+    watching->note({boxPart(0), boxPart(1)});
+    standin_box_ok();
+}
+
+int idOf(const Control& control)
+{
+    const ControlList& controls = formOf(control).controls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].get() == &control)
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+void driver::click(const Control& control)
+{
+    // The page presses only what the player can reach; the form itself
+    // refuses a hidden control, as it refuses a script's click() on one.
+    wenderlow_press(idOf(control));
+    answerErrorBox();
+}
+
+void driver::pumpEvents()
+{
+    answerErrorBox();
+}
+
+std::string driver::platformAnnouncement(const Form&)
+{
+    // What the page's polite live region holds: what a screen reader reads.
+    std::string text(std::size_t(standin_live_region_length()) + 1, '\0');
+    standin_live_region(text.data(), int(text.size()));
+    text.pop_back();
+    return text;
+}
+
+struct ErrorBoxWatcher::Platform
+{
+    ErrorBoxWatcher* before = nullptr;
+};
+
+ErrorBoxWatcher::ErrorBoxWatcher()
+    : m_platform(std::make_unique<Platform>())
+{
+    m_platform->before = watching;
+    watching = this;
+}
+
+ErrorBoxWatcher::~ErrorBoxWatcher()
+{
+    watching = m_platform->before;
+}
+
+// The tests' own decoding of a file of the working folder (pictureFile), to
+// compare what the game shows with: the backend's libpng decoder over the
+// file system, not through the page.
+Picture loadPicture(const char* path)
+{
+    return loadPicture(path, posixPictureFiles(), platformPictureDecoder());
+}
+
+int main(int argc, char* argv[])
+{
+    const int failed = runExpectations(argc, argv);
+    std::cout.flush();
+    // main may have waited for the page (Asyncify): its return would no
+    // longer end the program with its code.
+    emscripten_force_exit(failed);
+    return failed;
+}
+
+bool driver::hasLocksWithoutSharing()
+{
+    // The page reads what the server sends; no program can hold a file of
+    // the server's away from it the way Windows lets one.
+    return false;
+}
+
+std::shared_ptr<void> driver::holdWithoutSharing(const std::string&)
+{
+    return {};
+}
+
+bool driver::decoderKeepsTheWholePicture()
+{
+    // libpng, compiled into the program, keeps a row or two.
+    return false;
+}
