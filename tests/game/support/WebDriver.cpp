@@ -34,23 +34,26 @@ extern "C" void wenderlow_press(int id);
 
 namespace {
 
+// What the player and a screen reader find on the page, as the test reads
+// it (WenderlowTestPage: the stand-in's, or the real page's in Chromium).
 // clang-format off
-EM_JS(int, standin_box_open, (), { return WenderlowPage.standIn.boxOpen() ? 1 : 0; });
-EM_JS(int, standin_box_length, (int part), {
-    return lengthBytesUTF8(WenderlowPage.standIn.boxPart(part));
+EM_JS(int, testpage_box_open, (), { return WenderlowTestPage.boxOpen() ? 1 : 0; });
+EM_JS(int, testpage_box_length, (int part), { return lengthBytesUTF8(WenderlowTestPage.boxPart(part)); });
+EM_JS(void, testpage_box_part, (int part, char* out, int room), {
+    stringToUTF8(WenderlowTestPage.boxPart(part), out, room);
 });
-EM_JS(void, standin_box_part, (int part, char* out, int room), {
-    stringToUTF8(WenderlowPage.standIn.boxPart(part), out, room);
-});
-EM_JS(void, standin_box_ok, (), { WenderlowPage.standIn.pressOk(); });
-EM_JS(int, standin_live_region_length, (), { return lengthBytesUTF8(WenderlowPage.standIn.liveRegion()); });
-EM_JS(void, standin_live_region, (char* out, int room), { stringToUTF8(WenderlowPage.standIn.liveRegion(), out, room); });
+// OK pressed, and the page's word that the box has closed passed on.
+EM_ASYNC_JS(void, testpage_box_ok, (), { await WenderlowTestPage.pressOk(); });
+// Until the page shows what it was last given (a frame, on a real page).
+EM_ASYNC_JS(void, testpage_settled, (), { await WenderlowTestPage.settled(); });
+EM_JS(int, testpage_live_region_length, (), { return lengthBytesUTF8(WenderlowTestPage.liveRegion()); });
+EM_JS(void, testpage_live_region, (char* out, int room), { stringToUTF8(WenderlowTestPage.liveRegion(), out, room); });
 // clang-format on
 
 std::string boxPart(int part)
 {
-    std::string text(std::size_t(standin_box_length(part)) + 1, '\0');
-    standin_box_part(part, text.data(), int(text.size()));
+    std::string text(std::size_t(testpage_box_length(part)) + 1, '\0');
+    testpage_box_part(part, text.data(), int(text.size()));
     text.pop_back();
     return text;
 }
@@ -60,10 +63,10 @@ ErrorBoxWatcher* watching = nullptr;
 // A box the page shows is recorded and closed with OK, as the player would.
 void answerErrorBox()
 {
-    if (!watching || !standin_box_open())
+    if (!watching || !testpage_box_open())
         return;
     watching->note({boxPart(0), boxPart(1)});
-    standin_box_ok();
+    testpage_box_ok();
 }
 
 int idOf(const Control& control)
@@ -94,8 +97,9 @@ void driver::pumpEvents()
 std::string driver::platformAnnouncement(const Form&)
 {
     // What the page's polite live region holds: what a screen reader reads.
-    std::string text(std::size_t(standin_live_region_length()) + 1, '\0');
-    standin_live_region(text.data(), int(text.size()));
+    testpage_settled();
+    std::string text(std::size_t(testpage_live_region_length()) + 1, '\0');
+    testpage_live_region(text.data(), int(text.size()));
     text.pop_back();
     return text;
 }

@@ -156,16 +156,19 @@ var WenderlowPage = (function () {
     },
     embeddedBytes(name, pointer) { HEAPU8.set(fs.readFileSync(embeddedFile(name)), pointer); },
 
-    // For the driver: what the player and a screen reader find.
-    standIn: {
+    // For the driver (WenderlowTestPage): what the player and a screen
+    // reader find. Nothing here waits for a frame to show.
+    testPage: {
       boxOpen() { return box !== null; },
       boxPart(part) { return part === 0 ? box.title : box.message; },
       // OK closes the box; the page's close tells the program.
-      pressOk() {
+      async pressOk() {
         box = null;
         Module._wenderlow_error_box_closed();
       },
+      async settled() {},
       liveRegion() { return liveRegion; },
     },
   };
 })();
+var WenderlowTestPage = WenderlowPage.testPage;
