@@ -48,6 +48,8 @@ EM_ASYNC_JS(void, testpage_box_ok, (), { await WenderlowTestPage.pressOk(); });
 EM_ASYNC_JS(void, testpage_settled, (), { await WenderlowTestPage.settled(); });
 EM_JS(int, testpage_live_region_length, (), { return lengthBytesUTF8(WenderlowTestPage.liveRegion()); });
 EM_JS(void, testpage_live_region, (char* out, int room), { stringToUTF8(WenderlowTestPage.liveRegion(), out, room); });
+// The run has ended, with the number of failed cases.
+EM_JS(void, testpage_finish, (int failed), { WenderlowTestPage.finish(failed); });
 // clang-format on
 
 std::string boxPart(int part)
@@ -147,9 +149,9 @@ int main(int argc, char* argv[])
     arguments.push_back(nullptr);
     const int failed = runExpectations(count, arguments.data());
     std::cout.flush();
-    // main may have waited for the page (Asyncify): its return would no
-    // longer end the program with its code.
-    emscripten_force_exit(failed);
+    // main may have waited for the page (Asyncify), and then its return
+    // tells no one: the page is told.
+    testpage_finish(failed);
     return failed;
 }
 

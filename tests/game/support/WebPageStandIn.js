@@ -168,6 +168,8 @@ var WenderlowPage = (function () {
       },
       async settled() {},
       liveRegion() { return liveRegion; },
+      // Node ends with the code once nothing is left to run.
+      finish(failed) { process.exitCode = failed ? 1 : 0; },
     },
   };
 })();
