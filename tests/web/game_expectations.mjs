@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { launch } from './harness.mjs';
+import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SITE = process.env.WENDERLOW_EXPECTATIONS_SITE || path.resolve(here, '../../build-web/expectations-site');
@@ -23,9 +23,27 @@ if (!fs.existsSync(path.join(SITE, 'index.html')) || !fs.existsSync(path.join(SI
   process.exit(1);
 }
 
+// Chromium as the other web tests start it (harness.mjs), but drawing frames
+// as fast as it can: the page sets the live region's words in a frame, and
+// the driver waits for that frame after each press.
+async function launch() {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--disable-frame-rate-limit', '--disable-gpu-vsync'];
+  if (process.getuid && process.getuid() === 0)
+    args.push('--no-sandbox');
+  const browser = await chromium.launch({
+    executablePath: process.env.WENDERLOW_CHROMIUM || '/usr/bin/chromium', headless: true, args,
+  });
+  const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+  return { context, close: () => browser.close() };
+}
+
 // The server, on a port of its own; resolves when it says where it is.
 function serve() {
-  const server = spawn('/usr/bin/python3', [SERVE, '--port', '0', SITE], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const server = spawn('/usr/bin/python3', [SERVE, '--port', '0', SITE], { stdio: ['ignore', 'pipe', 'pipe'] });
+  // Its log of requests, shown only when the run fails.
+  server.log = '';
+  server.stderr.on('data', (data) => { server.log += data; });
   return new Promise((resolve, reject) => {
     let said = '';
     server.stdout.on('data', (data) => {
@@ -94,6 +112,8 @@ try {
   if (outcome === 'failed')
     console.error('the page could not run the expectations');
 } finally {
+  if (failed)
+    process.stderr.write(server.log);
   await browser.close();
   server.kill();
   fs.rmSync(path.join(SITE, 'files'), { recursive: true, force: true });

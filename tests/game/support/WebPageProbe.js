@@ -7,7 +7,7 @@
 //     working folder (a play folder, in the program's memory) is handed to
 //     the runner (tests/web/game_expectations.mjs) at __mirror/<path>, which
 //     puts it where the site's server serves that path: a file's bytes, a
-//     folder, or nothing;
+//     folder, or nothing (unless the server has just that there already);
 //   - the program's output goes to the console, where the runner reads it.
 'use strict';
 
@@ -18,6 +18,17 @@ Module.arguments = ['--no-colors=true', ...(window.wenderlowExpectationsOptions 
 var WenderlowTestPage = (function () {
   const root = document.documentElement;
   const element = (id) => document.getElementById(id);
+
+  // What the server has at each path, as handed over: its kind, size and a
+  // checksum of its bytes.
+  const served = new Map();
+
+  function checksum(bytes) {
+    let hash = 0x811c9dc5;
+    for (let i = 0; i < bytes.length; ++i)
+      hash = Math.imul(hash ^ bytes[i], 0x01000193);
+    return hash >>> 0;
+  }
 
   async function handOver(path) {
     const file = FS.cwd().replace(/\/$/, '') + '/' + path;
@@ -34,9 +45,14 @@ var WenderlowTestPage = (function () {
     } catch (error) {
       // Nothing there.
     }
+    const held = kind + ' ' + (body ? body.length + ' ' + checksum(body) : '');
+    if (served.get(path) === held)
+      return;
+    served.delete(path);
     const response = await fetch('__mirror/' + path, { method: 'PUT', headers: { 'x-kind': kind }, body });
     if (!response.ok)
       throw new Error('the runner did not take ' + path + ': HTTP ' + response.status);
+    served.set(path, held);
   }
 
   const fetchPicture = WenderlowPage.fetchPicture;
