@@ -1,18 +1,18 @@
 // The shared expectations on the web backend, compiled by the browser build
-// (em++) and run under Node. The window peer, the picture reading (fetched
-// bytes, libpng in wasm) and the press are the backend's own
-// (backends/web/WebWindow.cpp); the page they call is the stand-in
-// support/WebPageStandIn.js, which plays page/page.js's part over the real
-// file system: the working folder is the site, and a picture is fetched from
-// it as the site's server (backends/web/serve.py) would send it.
+// (em++). The window peer, the picture reading (fetched bytes, libpng in
+// wasm) and the press are the backend's own (backends/web/WebWindow.cpp).
+// The page they call is the real one (page/page.js) in Chromium, where
+// support/WebPageProbe.js reads it for the driver, or under Node the
+// stand-in support/WebPageStandIn.js, which plays page.js's part over the
+// real file system. Either way the driver reads the page through
+// WenderlowTestPage.
 //
 // A click is the page's call for a press, wenderlow_press(id), with the id
 // the backend gave the control (its place in creation order). A press that
-// fetches a picture waits for the stand-in's promise, as it waits for the
-// page's fetch (Asyncify), and goes on when it is settled. The error box, as
-// on the page, does not block: the stand-in holds it open and the driver
-// answers it with OK once the press has returned, and the page's close tells
-// the program (wenderlow_error_box_closed).
+// fetches a picture waits for the page's fetch (Asyncify) and goes on when
+// it is settled. The error box, as on the page, does not block: the page
+// holds it open, the driver answers it with OK once the press has returned,
+// and the page's close tells the program (wenderlow_error_box_closed).
 #include "support/Driver.h"
 
 #include "backends/qt/PictureFile.h"

@@ -1,6 +1,6 @@
 // The page that the web backend calls (WenderlowPage, as backends/web/page/
 // page.js gives it in a browser), played under Node for the shared
-// expectations (WebDriver.cpp). Its parts that only draw keep what they are
+// expectations (WebDriver.cpp). Its functions that only draw keep what they are
 // given; the live region and the error box keep what a screen reader and the
 // player would find there; and a picture is fetched from the working folder
 // as the site's server (backends/web/serve.py, Python's http.server) sends
