@@ -36,6 +36,7 @@ import sys
 import tempfile
 import unittest
 import urllib.request
+import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "realwindow"))
@@ -205,7 +206,12 @@ _STATE = """(() => {
     text: element.textContent, label: element.getAttribute('aria-label'),
   }));
   const active = document.activeElement;
+  const message = document.getElementById('error-message');
   return {
+    box: document.documentElement.dataset.box || '',
+    boxTitle: document.getElementById('error-title').textContent,
+    boxMessage: message.dataset.message || '',
+    focusedId: active ? active.id : '',
     state: document.documentElement.dataset.state || '',
     controls,
     focused: active && active.dataset && active.dataset.control !== undefined ? Number(active.dataset.control) : null,
@@ -348,6 +354,93 @@ def document_nodes(document):
     return found
 
 
+# ------------------------------------------------------------ what Orca said
+
+_SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\S+)?\s*(?:\{.*\})?\s*$", re.S)
+
+
+def spoken(lines):
+    """The texts Orca gave to speech in these lines of its log, in order. A
+    text with line breaks (the error box's message, broken as the desktop
+    breaks it) runs over several lines of the log."""
+    texts = []
+    pending = None
+    for line in lines:
+        if pending is not None:
+            # The log indents a text's further lines.
+            pending += "\n" + line.lstrip()
+        elif "SPEECH OUTPUT: '" in line:
+            pending = line
+        else:
+            continue
+        found = _SPEECH.search(pending)
+        if found:
+            texts.append(found.group(1))
+            pending = None
+    return texts
+
+
+_LIVE_START = "vvvvv PRESENT LIVE REGION MESSAGE vvvvv"
+_LIVE_END = "^^^^^ PRESENT LIVE REGION MESSAGE ^^^^^"
+
+
+def live_messages(lines):
+    """The texts Orca spoke as a live region's messages in these lines of
+    its log (it writes each between two marker lines)."""
+    texts = []
+    block = None
+    for line in lines:
+        if _LIVE_START in line:
+            block = []
+        elif _LIVE_END in line and block is not None:
+            texts.extend(spoken(block))
+            block = None
+        elif block is not None:
+            block.append(line)
+    return texts
+
+
+def said(reader, start, end=None):
+    """What Orca said between two marks of its log (or since the first)."""
+    return spoken(reader.lines()[start:end])
+
+
+def wait_to_say(reader, what, condition, since):
+    """Waits until what Orca has said since the mark satisfies condition (a
+    test of the list of texts); returns that list."""
+    def probe():
+        if reader.process.poll() is not None:
+            raise harness.HarnessError("Orca ended (exit %s): %s" % (reader.process.returncode, reader.output()))
+        texts = said(reader, since)
+        return texts if condition(texts) else None
+    try:
+        return harness.wait_for(what, probe)
+    except harness.HarnessError as error:
+        raise harness.HarnessError("%s; Orca said: %r" % (error, said(reader, since))) from None
+
+
+def squashed(text):
+    """text without its white space, where line breaks may fall."""
+    return "".join(text.split())
+
+
+def in_sequence(texts, steps):
+    """Whether texts hold, in order, one text satisfying each step."""
+    at = 0
+    for step in steps:
+        while at < len(texts) and not step(texts[at]):
+            at += 1
+        if at == len(texts):
+            return False
+        at += 1
+    return True
+
+
+def says(text):
+    """A condition of wait_to_say: Orca said text, whole."""
+    return lambda texts: text in texts
+
+
 # ------------------------------------------------------------ what a press should say
 
 def in_order(text, pieces):
@@ -408,19 +501,18 @@ class OrcaInChromium(unittest.TestCase):
         cls.site.stop()
         cls.reader.stop()
 
-    def open_page(self):
+    def open_page(self, site=None):
         """Chromium on the game's page, with the program playing and Orca
         done reading the page as it loaded; returns the browser and the
         page's document on AT-SPI."""
         browser = Browser(ARGS.chromium)
         self.addCleanup(browser.stop)
         mark = self.reader.mark()
-        browser.start(self.site.address + "index.html")
+        browser.start((site or self.site).address + "index.html")
         browser.wait_until("the game to play", lambda s: s["state"] == "playing")
-        said = self.reader.wait_to_say("Orca to read the loaded page",
-                                       lambda text: text.startswith("Finished loading %s" % expected.WINDOW.caption),
-                                       mark)
-        print("page loaded: Orca said %r" % said, flush=True)
+        loaded = wait_to_say(self.reader, "Orca to read the loaded page",
+                             says("Finished loading %s." % expected.WINDOW.caption), mark)
+        print("page loaded: Orca said %r" % loaded, flush=True)
         document = harness.wait_for("the page's document on the accessibility bus",
                                     lambda: chromium_document())
         # The keys go where the X server's focus is: Chromium's window.
@@ -451,14 +543,9 @@ class OrcaInChromium(unittest.TestCase):
             if moved["focused"] is not None:
                 # Orca has read the button Tab reached before the press.
                 caption = moved["controls"][moved["focused"]]["text"]
-                self.reader.wait_to_say("Orca to read the focused button",
-                                        lambda text: text == "%s push button." % caption, mark)
+                wait_to_say(self.reader, "Orca to read the focused button",
+                            says("%s push button." % caption), mark)
         self.fail("Tab never reached control %d" % wanted)
-
-    def said_between(self, start, end):
-        """What Orca gave to speech between two marks of its log."""
-        spoken = (self.reader._spoken(line) for line in self.reader.lines()[start:end])
-        return [text for text in spoken if text is not None]
 
     def check_tree(self, document, state, where):
         """The page's document on AT-SPI, as Orca reads it, once it shows the
@@ -523,6 +610,67 @@ class OrcaInChromium(unittest.TestCase):
                                    if c["tag"] == "BUTTON" and c["visible"]], nodes)
         self.check_tree(document, state, "the title click")
 
+    def test_orca_reads_the_error_box_and_the_failed_press_says_nothing_more(self):
+        # The site without its picture files, on a server of its own.
+        folder = tempfile.mkdtemp(prefix="wenderlow-no-files-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        site = os.path.join(folder, "site")
+        shutil.copytree(ARGS.site, site, ignore=lambda where, names: ["files"] if where == ARGS.site else [])
+        server = Site(site, ARGS.serve).start()
+        self.addCleanup(server.stop)
+        browser, document = self.open_page(server)
+        self.title_click(browser)
+        choice = expected.clicks_of("choice")[0]
+        for number in range(2, choice + 1):
+            self.focus(browser, CONTROL_INDEX[BUTTONS[0]])
+            harness.x_tool("xdotool", "key", "Return")
+            browser.wait_until("click %d to be answered" % number,
+                               lambda s: s["presses"] >= number and s["said"] >= number)
+        before = browser.state()
+        self.assertEqual(control(before, "Message")["text"], CHOICE_QUESTION)
+        self.focus(browser, CONTROL_INDEX[BUTTONS[1]])
+        mark = self.reader.mark()
+        harness.x_tool("xdotool", "key", "Return")
+        box = browser.wait_until("the error box", lambda s: s["box"] == "open")
+        self.assertEqual(box["focusedId"], "error-ok")
+        self.assertTrue(box["boxMessage"].startswith('Cannot open file "%sfiles/' % server.address), box)
+        self.assertTrue(box["boxMessage"].endswith(" No such file on the server (HTTP 404)."), box)
+        # Orca reads the box as the focus enters it: an alert by its title,
+        # its message (broken into the box's lines), its button.
+        message = squashed(box["boxMessage"])
+        steps = [lambda text: text == "alert %s." % box["boxTitle"],
+                 lambda text: message in squashed(text),
+                 lambda text: text == "OK push button."]
+        heard = wait_to_say(self.reader, "Orca to read the error box", lambda texts: in_sequence(texts, steps), mark)
+        print("error box: Orca said %r" % heard, flush=True)
+
+        closing = self.reader.mark()
+        harness.x_tool("xdotool", "key", "Escape")
+        back = browser.wait_until("the box to close", lambda s: s["box"] == "closed")
+        self.assertEqual(back["focused"], CONTROL_INDEX[BUTTONS[1]])
+        # Orca speaks in the order the page tells it things: once it has read
+        # the focus a later Tab moves, it has said anything the failed press
+        # could have sent before.  (Orca 43 does not read the button that
+        # the focus comes back to as the box closes: its web script takes the
+        # focus over silently from the closed box's dead button.)
+        after_tab = self.reader.mark()
+        harness.x_tool("xdotool", "key", "Tab")
+        moved = browser.wait_until("Tab to move the focus", lambda s: s["focused"] not in (None, back["focused"]))
+        caption = moved["controls"][moved["focused"]]["text"]
+        wait_to_say(self.reader, "Orca to read the focus Tab moved", says("%s push button." % caption), after_tab)
+        now = browser.state()
+        self.assertEqual(now["said"], before["said"], "the failed press announced something")
+        self.assertEqual(now["announcement"], before["announcement"])
+        self.assertEqual([c["text"] for c in now["controls"]], [c["text"] for c in before["controls"]])
+        # No live region message from the failed press.  The box made the
+        # rest of the page inert, and Chromium puts the live region back in
+        # its tree as the box closes, as text inserted: Orca reads the last
+        # announcement again, as it stands, and nothing else.
+        repeated = live_messages(self.reader.lines()[mark:])
+        print("after the box: Orca said %r, of which live region messages %r"
+              % (said(self.reader, closing), repeated), flush=True)
+        self.assertEqual([text for text in repeated if text != before["announcement"]], [], repeated)
+
     def test_orca_reads_every_press_of_a_game_played_by_keyboard(self):
         browser, document = self.open_page()
         before = browser.state()
@@ -543,11 +691,10 @@ class OrcaInChromium(unittest.TestCase):
                                            lambda s: s["presses"] >= number and s["said"] >= number)
             announcement = after["announcement"]
             # Orca speaks the live region's text as it is, in one piece.
-            said = self.reader.wait_to_say("Orca to read %s's announcement" % where,
-                                           lambda text: text == announcement, mark)
+            heard = wait_to_say(self.reader, "Orca to read %s's announcement" % where, says(announcement), mark)
             records.append((number, mark, announcement))
             self.assertNotEqual(announcement, NOTHING_NEW, where)
-            self.assertNotIn(LOCATION_NOT_FOUND, said, where)
+            self.assertNotIn(LOCATION_NOT_FOUND, heard, where)
             wanted = wanted_words(number, before, after)
             self.assertTrue(wanted, "%s changed nothing on the page" % where)
             self.assertTrue(in_order(announcement, wanted),
@@ -558,17 +705,15 @@ class OrcaInChromium(unittest.TestCase):
                 self.assertEqual(announcement, expected.STORY[1], where)
             self.check_tree(document, after, where)
             if number <= 5:
-                print("click %d: Orca said %r" % (number, said), flush=True)
+                print("click %d: Orca said %r" % (number, heard), flush=True)
 
-        # What Orca said between one press and the next: the announcement
-        # once, and no other announcement of the game.
+        # What Orca said between one press and the next: the announcement,
+        # once, as the live region's message, and no other.
         marks = [mark for _, mark, _ in records] + [self.reader.mark()]
-        announcements = {text for _, _, text in records}
         for index, (number, mark, announcement) in enumerate(records):
-            said = self.said_between(mark, marks[index + 1])
-            self.assertEqual(said.count(announcement), 1, "click %d: Orca said %r" % (number, said))
-            self.assertEqual([text for text in said if text in announcements and text != announcement], [],
-                             "click %d: Orca said %r" % (number, said))
+            lines = self.reader.lines()[mark:marks[index + 1]]
+            self.assertEqual(live_messages(lines), [announcement],
+                             "click %d: Orca said %r" % (number, spoken(lines)))
         # Nothing is left to press.
         final = browser.state()
         self.assertEqual([c for c in final["controls"] if c["tag"] == "BUTTON" and c["visible"]], [])
