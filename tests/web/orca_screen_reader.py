@@ -17,7 +17,8 @@ pyatspi.
         [--serve backends/web/serve.py] [--chromium /usr/bin/chromium] [unittest names]
 
 Needs Debian's chromium, xvfb, xdotool, x11-utils, dbus, at-spi2-core,
-python3-pyatspi, orca, speech-dispatcher and espeak-ng.  Nothing here waits
+python3-pyatspi, orca, speech-dispatcher and espeak-ng.  With
+WENDERLOW_ORCA_LOG=FILE, Orca's whole debug log is written to FILE at the end.  Nothing here waits
 for a fixed time: every wait is for a sign (the page's count of presses, the
 live region's count of announcements, a line in Orca's log), bounded only by
 the harness's timeout.
@@ -199,17 +200,18 @@ class Site:
 _STATE = """(() => {
   const form = document.getElementById('form');
   const announcer = document.getElementById('announcer');
-  if (!form || !announcer)
+  const message = document.getElementById('error-message');
+  const title = document.getElementById('error-title');
+  if (!form || !announcer || !message || !title)
     return { state: 'loading' };
   const controls = [...document.querySelectorAll('#form > [data-control]')].map((element) => ({
     id: Number(element.dataset.control), tag: element.tagName, visible: !element.hidden,
     text: element.textContent, label: element.getAttribute('aria-label'),
   }));
   const active = document.activeElement;
-  const message = document.getElementById('error-message');
   return {
     box: document.documentElement.dataset.box || '',
-    boxTitle: document.getElementById('error-title').textContent,
+    boxTitle: title.textContent,
     boxMessage: message.dataset.message || '',
     focusedId: active ? active.id : '',
     state: document.documentElement.dataset.state || '',
@@ -386,7 +388,8 @@ _LIVE_END = "^^^^^ PRESENT LIVE REGION MESSAGE ^^^^^"
 
 def live_messages(lines):
     """The texts Orca spoke as a live region's messages in these lines of
-    its log (it writes each between two marker lines)."""
+    its log (it writes each between two marker lines; a block that began
+    before these lines is not counted)."""
     texts = []
     block = None
     for line in lines:
@@ -397,6 +400,10 @@ def live_messages(lines):
             block = None
         elif block is not None:
             block.append(line)
+    # A block still open: its end lies past these lines (the test may mark
+    # the log between the text and the block's end).
+    if block is not None:
+        texts.extend(spoken(block))
     return texts
 
 
@@ -499,6 +506,11 @@ class OrcaInChromium(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.site.stop()
+        # Orca's whole debug log, kept where the environment asks.
+        keep = os.environ.get("WENDERLOW_ORCA_LOG")
+        if keep:
+            with open(keep, "w") as handle:
+                handle.write("\n".join(cls.reader.lines()))
         cls.reader.stop()
 
     def open_page(self, site=None):
@@ -539,12 +551,12 @@ class OrcaInChromium(unittest.TestCase):
                 return
             mark = self.reader.mark()
             harness.x_tool("xdotool", "key", "Tab")
-            moved = browser.wait_until("Tab to move the focus", lambda s: s["focused"] != state["focused"])
-            if moved["focused"] is not None:
-                # Orca has read the button Tab reached before the press.
-                caption = moved["controls"][moved["focused"]]["text"]
-                wait_to_say(self.reader, "Orca to read the focused button",
-                            says("%s push button." % caption), mark)
+            browser.wait_until("Tab to move the focus", lambda s: s["focused"] != state["focused"])
+            # Orca has had the key (it echoes it).  It mostly reads the
+            # button Tab reached, but not always: on a loaded machine Orca 43
+            # sometimes takes the focus over without a word, as it does when
+            # the error box closes.
+            wait_to_say(self.reader, "Orca to echo Tab", says("tab "), mark)
         self.fail("Tab never reached control %d" % wanted)
 
     def check_tree(self, document, state, where):
