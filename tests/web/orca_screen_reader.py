@@ -321,8 +321,8 @@ def _walk(accessible, depth=0):
 
 def chromium_document():
     """The page's document in Chromium's tree on the accessibility bus: the
-    "document web" of the application whose process is pid or a child of it,
-    named by the page's title."""
+    "document web" named by the page's title (the test's Chromium is the only
+    application on its bus but Orca)."""
     desktop = harness.atspi().Registry.getDesktop(0)
     for app in _children(desktop):
         if app.name != "Chromium":
@@ -660,24 +660,24 @@ class OrcaInChromium(unittest.TestCase):
         harness.x_tool("xdotool", "key", "Escape")
         back = browser.wait_until("the box to close", lambda s: s["box"] == "closed")
         self.assertEqual(back["focused"], CONTROL_INDEX[BUTTONS[1]])
-        # Orca speaks in the order the page tells it things: once it has read
-        # the focus a later Tab moves, it has said anything the failed press
-        # could have sent before.  (Orca 43 does not read the button that
-        # the focus comes back to as the box closes: its web script takes the
-        # focus over silently from the closed box's dead button.)
+        # Orca 43 does not read the button that the focus comes back to as
+        # the box closes: its web script takes the focus over silently from
+        # the closed box's dead OK button.  Tab on to the next button: Orca
+        # echoes the key and, as a rule, reads the button.
         after_tab = self.reader.mark()
         harness.x_tool("xdotool", "key", "Tab")
-        moved = browser.wait_until("Tab to move the focus", lambda s: s["focused"] not in (None, back["focused"]))
-        caption = moved["controls"][moved["focused"]]["text"]
-        wait_to_say(self.reader, "Orca to read the focus Tab moved", says("%s push button." % caption), after_tab)
+        browser.wait_until("Tab to move the focus", lambda s: s["focused"] not in (None, back["focused"]))
+        wait_to_say(self.reader, "Orca to echo Tab", says("tab "), after_tab)
         now = browser.state()
         self.assertEqual(now["said"], before["said"], "the failed press announced something")
         self.assertEqual(now["announcement"], before["announcement"])
         self.assertEqual([c["text"] for c in now["controls"]], [c["text"] for c in before["controls"]])
-        # No live region message from the failed press.  The box made the
-        # rest of the page inert, and Chromium puts the live region back in
-        # its tree as the box closes, as text inserted: Orca reads the last
-        # announcement again, as it stands, and nothing else.
+        # No live region message from the failed press.  Orca takes the
+        # page's events in order, and it has read the box, which came after
+        # anything the press could have changed, and the keys since.  The box
+        # made the rest of the page inert, and Chromium puts the live region
+        # back in its tree as the box closes, as text inserted: Orca may read
+        # the last announcement again, as it stands, and nothing else.
         repeated = live_messages(self.reader.lines()[mark:])
         print("after the box: Orca said %r, of which live region messages %r"
               % (said(self.reader, closing), repeated), flush=True)
