@@ -8,20 +8,22 @@ bridge on, so its tree is on AT-SPI where Orca reads it.  The site is served
 by backends/web/serve.py on 127.0.0.1.  A whole game is played by keyboard:
 Orca's own left click (keypad slash) on the title, then Tab to a button and
 Enter or Space.  After every press the page's polite live region must hold
-the press's announcement, Orca must have spoken exactly that text, and the
-text must say, in reading order, what the press changed.  The page's state
-is read through Chromium's DevTools protocol; the tree Orca reads, through
-pyatspi.
+the press's announcement, Orca must have spoken exactly that text, once, as
+that live region's message, and the text must say, in reading order, what the
+press changed; the page's tree on AT-SPI must show the press.  Then a game
+without its pictures: Orca reads the error box, and the failed press says
+nothing more.  The page's state is read through Chromium's DevTools
+protocol; the tree Orca reads, through pyatspi.
 
     /usr/bin/python3 tests/web/orca_screen_reader.py --site build-web/site \\
         [--serve backends/web/serve.py] [--chromium /usr/bin/chromium] [unittest names]
 
 Needs Debian's chromium, xvfb, xdotool, x11-utils, dbus, at-spi2-core,
 python3-pyatspi, orca, speech-dispatcher and espeak-ng.  With
-WENDERLOW_ORCA_LOG=FILE, Orca's whole debug log is written to FILE at the end.  Nothing here waits
-for a fixed time: every wait is for a sign (the page's count of presses, the
-live region's count of announcements, a line in Orca's log), bounded only by
-the harness's timeout.
+WENDERLOW_ORCA_LOG=FILE set, Orca's whole debug log is written to FILE at the
+end.  Nothing here waits for a fixed time: every wait is for a sign (the
+page's count of presses, the live region's count of announcements, a line in
+Orca's log), bounded only by the harness's timeout.
 """
 
 import argparse
