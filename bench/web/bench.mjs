@@ -67,7 +67,7 @@ const site = path.join(root, 'site');
 fs.cpSync(siteArg, site, { recursive: true });
 fs.copyFileSync(path.join(here, 'plain.html'), path.join(site, 'plain.html'));
 
-const server = spawn('/usr/bin/python3', [SERVE, '--port', '0', site], { stdio: ['ignore', 'pipe', 'inherit'] });
+const server = spawn('/usr/bin/python3', [SERVE, '--quiet', '--port', '0', site], { stdio: ['ignore', 'pipe', 'pipe'] });
 const base = await new Promise((resolve, reject) => {
   let out = '';
   server.stdout.on('data', (chunk) => {
@@ -98,6 +98,30 @@ function recorder(clickTitle) {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => done(performance.now());
     channel.port2.postMessage(0);
+  });
+  // Where the game's start goes: the program's compile, main() (from its
+  // first control to the window shown) and the first press.
+  const streaming = WebAssembly.instantiateStreaming;
+  WebAssembly.instantiateStreaming = function (...args) {
+    marks.compileStart = performance.now();
+    return streaming.apply(this, args).then((value) => { marks.compiled = performance.now(); return value; });
+  };
+  let pageObject;
+  Object.defineProperty(window, 'WenderlowPage', {
+    configurable: true,
+    get: () => pageObject,
+    set(value) {
+      pageObject = value;
+      const { add, show } = value;
+      value.add = function (...args) {
+        marks.mainStart ??= performance.now();
+        return add.apply(this, args);
+      };
+      value.show = function (...args) {
+        marks.shown = performance.now();
+        return show.apply(this, args);
+      };
+    },
   });
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) {
@@ -133,6 +157,7 @@ function recorder(clickTitle) {
         if (marks.startScreen !== undefined || Number(form.dataset.presses || 0) < 1)
           return;
         marks.startScreen = null;
+        marks.pressEnded = performance.now();
         afterFrame((t) => { marks.startScreen = t; });
       }).observe(form, { attributes: true, attributeFilter: ['data-presses'] });
     }
@@ -192,11 +217,11 @@ async function playGame(page, timeline) {
 
     const spans = {};
     const mark = (name, t) => { (spans[name] ||= []).push(t); };
-    let fetchStart = 0, bodyEnd = 0, handedOver = 0, putStart = 0, putEnd = 0;
+    let fetchStart = 0, headers = 0, bodyEnd = 0, handedOver = 0, putStart = 0, putEnd = 0;
     const realFetch = window.fetch;
     window.fetch = function (...args) {
       fetchStart = performance.now();
-      return realFetch.apply(this, args).then((response) => { mark('fetch to headers', performance.now() - fetchStart); return response; });
+      return realFetch.apply(this, args).then((response) => { headers = performance.now(); return response; });
     };
     const realRead = ReadableStreamDefaultReader.prototype.read;
     ReadableStreamDefaultReader.prototype.read = function () {
@@ -226,17 +251,14 @@ async function playGame(page, timeline) {
       return new Promise((resolve) => {
         requestAnimationFrame(() => {
           const before = presses();
-          fetchStart = bodyEnd = handedOver = putStart = putEnd = 0;
+          fetchStart = headers = bodyEnd = handedOver = putStart = putEnd = 0;
           const t0 = performance.now();
-          const finish = (t1) => resolve({
-            ms: t1 - t0,
-            parts: fetchStart ? { fetch: bodyEnd - fetchStart, decode: handedOver - bodyEnd, put: putEnd - putStart, toPressEnd: 0 } : null,
-          });
           const channel = new MessageChannel();
           element.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, detail: 1, view: window }));
           if (presses() > before) {
             // Ended at once: its changes are in this frame.
-            channel.port1.onmessage = () => finish(performance.now());
+            const ended = performance.now();
+            channel.port1.onmessage = () => resolve({ ms: performance.now() - t0, work: ended - t0 });
             channel.port2.postMessage(0);
             return;
           }
@@ -248,8 +270,10 @@ async function playGame(page, timeline) {
             afterFrame().then((t1) => {
               const r = { ms: t1 - t0 };
               if (fetchStart)
-                r.parts = { fetch: bodyEnd - fetchStart, decode: handedOver - bodyEnd, put: putEnd - putStart,
-                  'press end': ended - t0, frame: t1 - ended };
+                r.parts = { 'fetch called': fetchStart - t0, 'headers': headers - t0, 'body read': bodyEnd - t0,
+                  'pixels handed over': handedOver - t0, 'put': putEnd - putStart, 'press ended': ended - t0,
+                  'frame produced': t1 - t0 };
+              r.work = ended - t0;
               resolve(r);
             });
           });
@@ -296,10 +320,15 @@ async function playGame(page, timeline) {
 // the navigation and each resource, with each file's bytes gzipped here
 // (level 9) and the bytes the server put on the wire.
 function transfer(marks) {
+  // A file fetched twice (the title, by the <img> and by page.js) counts once.
   const files = [{ name: 'index.html', wire: marks.navigationTransfer }];
   for (const r of marks.resources) {
     const local = new URL(r.name).pathname.replace(/^\//, '');
-    files.push({ name: local, wire: r.transferSize });
+    const known = files.find((f) => f.name === local);
+    if (known)
+      known.wire += r.transferSize;
+    else
+      files.push({ name: local, wire: r.transferSize });
   }
   let gzipped = 0, raw = 0, wire = 0;
   const lines = [];
@@ -324,7 +353,8 @@ try {
   const game = base + 'index.html', plain = base + 'plain.html';
   const startup = { game: [], gameDecoded: [], plain: [], plainDecoded: [], click: [] };
   let lastGame = null;
-  const breakdown = { html: [], titlePng: [], wasm: [], domContentLoaded: [] };
+  const breakdown = { html: [], titlePng: [], wasm: [], domContentLoaded: [], compiled: [], mainStart: [], shown: [],
+    clicked: [], pressEnded: [] };
   // One unmeasured load of each, then the loads in turns, the order
   // alternating so that neither always goes first.
   for (let i = -1; i < LOADS; ++i) {
@@ -347,6 +377,8 @@ try {
         breakdown.titlePng.push(end('pictures/title.png'));
         breakdown.wasm.push(end('.wasm'));
         breakdown.domContentLoaded.push(marks.domContentLoaded);
+        for (const name of ['compiled', 'mainStart', 'shown', 'clicked', 'pressEnded'])
+          breakdown[name].push(marks[name]);
       }
     }
   }
@@ -355,7 +387,9 @@ try {
   console.log(`  game ${fixed(g)} ms, plain page ${fixed(p)} ms (all: game ${startup.game.map((v) => fixed(v, 0)).join(' ')}; plain ${startup.plain.map((v) => fixed(v, 0)).join(' ')})`);
   console.log(`  the frame after the picture decoded: game ${fixed(median(startup.gameDecoded))} ms, plain page ${fixed(median(startup.plainDecoded))} ms`);
   console.log(`  the game's page, median: HTML received ${fixed(median(breakdown.html))} ms, title.png ${fixed(median(breakdown.titlePng))} ms, `
-    + `wasm received ${fixed(median(breakdown.wasm))} ms, DOMContentLoaded ${fixed(median(breakdown.domContentLoaded))} ms`);
+    + `wasm received ${fixed(median(breakdown.wasm))} ms, DOMContentLoaded ${fixed(median(breakdown.domContentLoaded))} ms, `
+    + `wasm compiled ${fixed(median(breakdown.compiled))} ms, main() from ${fixed(median(breakdown.mainStart))} to ${fixed(median(breakdown.shown))} ms, `
+    + `title clicked ${fixed(median(breakdown.clicked))} ms, first press ended ${fixed(median(breakdown.pressEnded))} ms`);
   console.log(`  protocols: ${[...new Set(lastGame.resources.map((r) => r.protocol))].join(', ')}`);
   result('web start-up, game / plain page (title painted)', fixed(g / p, 3), '<= 1.000', g / p <= 1.0);
   const c = median(startup.click);
@@ -369,17 +403,18 @@ try {
   console.log(`  ${t.raw} bytes, ${t.gzipped} gzipped, ${t.wire} on the wire (headers included); pictures of files/ among them: ${t.picturesBefore}`);
   result('web transfer before the pictures, gzipped', fixed(t.gzipped / 1000) + ' KB', '<= 250 KB', t.gzipped <= 250000);
 
-  // Presses: whole games, each in a fresh page of one context.
-  const context = await browser.newContext({ viewport });
+  // Presses: whole games, each in a fresh context (one visit, one play).
   const times = { [TEXT]: [], [PICTURE]: [], [ACTIVITY]: [] };
-  const parts = {};
+  const work = { [TEXT]: [], [PICTURE]: [], [ACTIVITY]: [] };
+  const parts = { [PICTURE]: {}, [ACTIVITY]: {} };
   const timeline = expected.timeline;
   for (let n = 0; n < GAMES + 1; ++n) {
+    const context = await browser.newContext({ viewport });
     const page = await context.newPage();
     await page.goto(game);
     await page.waitForFunction(() => document.documentElement.dataset.state === 'playing');
     const played = await playGame(page, timeline);
-    await page.close();
+    await context.close();
     if (played.error)
       fail(played.error);
     if (n === 0)
@@ -389,21 +424,23 @@ try {
       if (!kind)
         continue;
       times[kind].push(timing.ms);
-      if (timing.parts && kind === PICTURE)
+      work[kind].push(timing.work);
+      if (timing.parts && parts[kind])
         for (const [name, value] of Object.entries(timing.parts))
-          (parts[name] ||= []).push(value);
+          (parts[kind][name] ||= []).push(value);
     }
   }
-  await context.close();
   console.log(`Press to the repainted page, ${GAMES} games (each press made at a frame's start, until the frame showing it is produced):`);
   for (const kind of [TEXT, PICTURE, ACTIVITY]) {
     const m = median(times[kind]), p99 = quantile(times[kind], 0.99);
-    console.log(`  ${kind}: ${times[kind].length} presses, median ${fixed(m, 2)} ms, p99 ${fixed(p99, 2)} ms`);
-    const target = kind === PICTURE ? FRAME_MS : null;
+    const wm = median(work[kind]), wp99 = quantile(work[kind], 0.99);
+    console.log(`  ${kind}: ${times[kind].length} presses, to the repainted page median ${fixed(m, 2)} ms, p99 ${fixed(p99, 2)} ms; `
+      + `to the press's end median ${fixed(wm, 2)} ms, p99 ${fixed(wp99, 2)} ms`);
+    if (parts[kind])
+      console.log('    median times from the click: ' + Object.entries(parts[kind]).map(([k, v]) => `${k} ${fixed(median(v), 2)}`).join(', ') + ' ms');
     result(`web press to repainted, ${kind}, median / p99`, `${fixed(m, 2)} / ${fixed(p99, 2)} ms`,
-      target ? `<= ${fixed(target)} ms` : '-', target ? m <= target : true);
+      kind === PICTURE ? `<= ${fixed(FRAME_MS)} ms` : '-', kind === PICTURE ? m <= FRAME_MS : true);
   }
-  console.log('  a picture press, median of its parts: ' + Object.entries(parts).map(([k, v]) => `${k} ${fixed(median(v), 2)} ms`).join(', '));
 } catch (error) {
   await cleanUp();
   fail(error.stack || String(error));

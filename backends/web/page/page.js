@@ -28,7 +28,7 @@
   const boxMessage = document.getElementById('error-message');
   const boxOk = document.getElementById('error-ok');
 
-  // The controls in creation order: { kind, element, canvas, rect, visible }.
+  // The controls in creation order: { kind, element, canvas, pixels, rect, visible }.
   const controls = [];
   let clientWidth = 560;
   let clientHeight = 380;
@@ -42,10 +42,9 @@
   let boxUp = false;
   let focusBeforeBox = null;
   let presses = 0;
-  // The title's control, and a click on the title shown before the program
-  // was ready, which that press then gets.
+  // The title's control, which a click on the title shown before the
+  // program was ready (index.html keeps it) then presses.
   let titleId = null;
-  let earlyTitleClick = false;
   // The element under the first click of a double click.
   let clickSeriesStart = null;
 
@@ -116,9 +115,20 @@
     });
   }
 
-  function rgbaImage(pointer, width, height) {
-    const bytes = new Uint8ClampedArray(width * height * 4);
-    bytes.set(HEAPU8.subarray(pointer, pointer + bytes.length));
+  // A copy of the program's pixels, made at once since the program frees
+  // them, into store (a block of the same size, kept from the last picture
+  // of the control) or into a new block: writing to fresh memory costs
+  // far more than the copy. One block copy, from bytes to bytes: a copy
+  // into a Uint8ClampedArray from a Uint8Array would go byte by byte.
+  function rgbaImage(pointer, width, height, store) {
+    const length = width * height * 4;
+    let bytes = store && store.bytes;
+    if (!bytes || bytes.length !== length) {
+      bytes = new Uint8ClampedArray(length);
+      if (store)
+        store.bytes = bytes;
+    }
+    new Uint8Array(bytes.buffer).set(HEAPU8.subarray(pointer, pointer + length));
     return new ImageData(bytes, width, height);
   }
 
@@ -127,7 +137,7 @@
   const page = {
     add(id, kind) {
       let element;
-      const control = { kind, element: null, canvas: null, rect: { left: 0, top: 0, width: 0, height: 0 }, visible: true };
+      const control = { kind, element: null, canvas: null, pixels: {}, rect: { left: 0, top: 0, width: 0, height: 0 }, visible: true };
       if (kind === Kind.image) {
         element = document.createElement('div');
         element.className = 'picture';
@@ -197,11 +207,18 @@
       });
     },
     setPicture(id, pointer, width, height, description) {
-      const image = width > 0 && height > 0 ? rgbaImage(pointer, width, height) : null;
+      // A second picture of the control within one press writes over the
+      // first one's block: both draws then show the second, which is what
+      // the press ends with.
+      const image = width > 0 && height > 0 ? rgbaImage(pointer, width, height, controls[id].pixels) : null;
       later(() => {
         const control = controls[id];
-        control.canvas.width = width;
-        control.canvas.height = height;
+        // The canvas keeps its memory when its size stays: putImageData
+        // writes every pixel.
+        if (control.canvas.width !== width)
+          control.canvas.width = width;
+        if (control.canvas.height !== height)
+          control.canvas.height = height;
         if (image)
           control.canvas.getContext('2d').putImageData(image, 0, 0);
         control.description = description;
@@ -534,17 +551,30 @@
         embedded.set(name, await bytesOf('pictures/' + name + '.png'));
       }),
     ]);
-    earlyTitle.addEventListener('click', () => { earlyTitleClick = true; });
+    // main() keeps the page's one thread busy for a while: it waits until
+    // the title, shown by index.html, has been drawn. A page in the
+    // background draws nothing, and does not wait for it.
+    const titleDrawn = earlyTitle.decode().catch(() => {}).then(() => new Promise((resolve) => {
+      if (document.visibilityState === 'hidden')
+        return resolve();
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(null);
+      });
+    }));
     window.Module = {
       preRun: [() => {
         addRunDependency('fonts');
         fonts.then(() => removeRunDependency('fonts'),
           (error) => fail('The game\'s fonts or pictures could not be loaded (' + error.message + ').'));
+        addRunDependency('title');
+        titleDrawn.then(() => removeRunDependency('title'));
       }],
       // After main(), which made the window and stopped.
       postRun: [() => {
         started = true;
-        if (earlyTitleClick && titleId !== null)
+        if (earlyTitle.dataset.clicked && titleId !== null)
           press(titleId);
       }],
       onAbort(what) { fail('The game stopped: ' + what); },
