@@ -123,17 +123,19 @@ function recorder(clickTitle) {
       };
     },
   });
+  // The title clicked as soon as it shows: in the first frame in which the
+  // picture has arrived, on the element the player sees at that spot.
+  const clickWhenShown = (image) => requestAnimationFrame(() => {
+    if (!image.complete || !image.naturalWidth)
+      return clickWhenShown(image);
+    marks.clicked = performance.now();
+    const target = document.elementFromPoint(100, 100);
+    target.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, detail: 1, clientX: 100, clientY: 100, view: window }));
+  });
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) {
       if (entry.identifier === 'title' && marks.titleElementTiming === undefined) {
         marks.titleElementTiming = entry.renderTime || entry.loadTime;
-        if (marks.clickTitle && !marks.clicked) {
-          // The title clicked as soon as it shows: on the element the
-          // player sees at that spot.
-          marks.clicked = performance.now();
-          const target = document.elementFromPoint(100, 100);
-          target.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, detail: 1, clientX: 100, clientY: 100, view: window }));
-        }
       }
     }
   }).observe({ type: 'element', buffered: true });
@@ -142,11 +144,8 @@ function recorder(clickTitle) {
       for (const node of record.addedNodes) {
         if (node.tagName === 'IMG' && /pictures\/title\.png$/.test(node.getAttribute('src') || '')) {
           node.setAttribute('elementtiming', 'title');
-          const decoded = () => node.decode().then(() => afterFrame((t) => { marks.titleDecodedFrame = t; }), () => {});
-          if (node.complete)
-            decoded();
-          else
-            node.addEventListener('load', decoded, { once: true });
+          if (marks.clickTitle)
+            clickWhenShown(node);
         }
       }
     }
@@ -169,9 +168,13 @@ async function load(context, url, clickTitle) {
   await page.addInitScript(recorder, clickTitle);
   await page.goto(url, { waitUntil: 'load' });
   const ready = clickTitle
-    ? '__bench.startScreen > 0 && __bench.titleElementTiming > 0 && __bench.titleDecodedFrame > 0'
-    : '__bench.titleElementTiming > 0 && __bench.titleDecodedFrame > 0';
-  await page.waitForFunction(ready, null, { timeout: 20000 });
+    ? '__bench.startScreen > 0 && __bench.titleElementTiming > 0'
+    : '__bench.titleElementTiming > 0';
+  try {
+    await page.waitForFunction(ready, null, { timeout: 20000 });
+  } catch (error) {
+    throw new Error(`${url}: ${error.message}; recorded: ${JSON.stringify(await page.evaluate(() => window.__bench))}`);
+  }
   const marks = await page.evaluate(() => {
     const navigation = performance.getEntriesByType('navigation')[0];
     const resources = performance.getEntriesByType('resource').map((r) => ({
@@ -351,7 +354,7 @@ try {
   ({ browser } = { browser: (await launch()).browser });
   const viewport = { width: 800, height: 600 };
   const game = base + 'index.html', plain = base + 'plain.html';
-  const startup = { game: [], gameDecoded: [], plain: [], plainDecoded: [], click: [] };
+  const startup = { game: [], plain: [], click: [], gameTitleArrived: [], plainTitleArrived: [] };
   let lastGame = null;
   const breakdown = { html: [], titlePng: [], wasm: [], domContentLoaded: [], compiled: [], mainStart: [], shown: [],
     clicked: [], pressEnded: [] };
@@ -368,7 +371,7 @@ try {
       if (i < 0)
         continue;
       startup[which].push(marks.titleElementTiming);
-      startup[which + 'Decoded'].push(marks.titleDecodedFrame);
+      startup[which + 'TitleArrived'].push(marks.resources.find((r) => r.name.endsWith('pictures/title.png'))?.responseEnd);
       if (which === 'game') {
         startup.click.push(marks.startScreen);
         lastGame = marks;
@@ -385,7 +388,7 @@ try {
   const g = median(startup.game), p = median(startup.plain);
   console.log(`Start-up, ${LOADS} loads of each in turns, navigation to the title painted (element timing), median:`);
   console.log(`  game ${fixed(g)} ms, plain page ${fixed(p)} ms (all: game ${startup.game.map((v) => fixed(v, 0)).join(' ')}; plain ${startup.plain.map((v) => fixed(v, 0)).join(' ')})`);
-  console.log(`  the frame after the picture decoded: game ${fixed(median(startup.gameDecoded))} ms, plain page ${fixed(median(startup.plainDecoded))} ms`);
+  console.log(`  title.png received: game ${fixed(median(startup.gameTitleArrived))} ms, plain page ${fixed(median(startup.plainTitleArrived))} ms`);
   console.log(`  the game's page, median: HTML received ${fixed(median(breakdown.html))} ms, title.png ${fixed(median(breakdown.titlePng))} ms, `
     + `wasm received ${fixed(median(breakdown.wasm))} ms, DOMContentLoaded ${fixed(median(breakdown.domContentLoaded))} ms, `
     + `wasm compiled ${fixed(median(breakdown.compiled))} ms, main() from ${fixed(median(breakdown.mainStart))} to ${fixed(median(breakdown.shown))} ms, `

@@ -532,28 +532,14 @@
     }
     form.hidden = true;
     fit();
-    // The fonts, the built-in pictures and the program load side by side;
-    // main() waits for the fonts, since the labels are measured in them, and
-    // for the pictures. The page shows the title as soon as it is here (an
-    // image of index.html), and a click on it is kept for the program.
-    const bytesOf = async (file) => {
-      const response = await fetch(file);
-      if (!response.ok)
-        throw new Error(file + ': HTTP ' + response.status);
-      return new Uint8Array(await response.arrayBuffer());
-    };
-    const fonts = Promise.all([
-      ...FONTS.map(async ([file, weight]) => {
-        const face = new FontFace('Wenderlow Gothic', await bytesOf(file), { weight });
-        document.fonts.add(await face.load());
-      }),
-      ...EMBEDDED.map(async (name) => {
-        embedded.set(name, await bytesOf('pictures/' + name + '.png'));
-      }),
-    ]);
-    // main() keeps the page's one thread busy for a while: it waits until
-    // the title, shown by index.html, has been drawn. A page in the
-    // background draws nothing, and does not wait for it.
+    // The fonts, the built-in pictures and the program load side by side
+    // (index.html asks for them early); main() waits for the fonts, since
+    // the labels are measured in them, and for the pictures. The page shows
+    // the title as soon as it is here (an image of index.html), and a click
+    // on it is kept for the program. What keeps the page's one thread busy
+    // (the fonts' decoding, the program's compiling and main()) waits until
+    // that title has been drawn; a page in the background draws nothing,
+    // and does not wait for it.
     const titleDrawn = earlyTitle.decode().catch(() => {}).then(() => new Promise((resolve) => {
       if (document.visibilityState === 'hidden')
         return resolve();
@@ -563,13 +549,28 @@
         channel.port2.postMessage(null);
       });
     }));
+    const bytesOf = async (file) => {
+      const response = await fetch(file);
+      if (!response.ok)
+        throw new Error(file + ': HTTP ' + response.status);
+      return new Uint8Array(await response.arrayBuffer());
+    };
+    const fonts = Promise.all([
+      ...FONTS.map(async ([file, weight]) => {
+        const bytes = bytesOf(file);
+        await titleDrawn;
+        const face = new FontFace('Wenderlow Gothic', await bytes, { weight });
+        document.fonts.add(await face.load());
+      }),
+      ...EMBEDDED.map(async (name) => {
+        embedded.set(name, await bytesOf('pictures/' + name + '.png'));
+      }),
+    ]);
     window.Module = {
       preRun: [() => {
         addRunDependency('fonts');
         fonts.then(() => removeRunDependency('fonts'),
           (error) => fail('The game\'s fonts or pictures could not be loaded (' + error.message + ').'));
-        addRunDependency('title');
-        titleDrawn.then(() => removeRunDependency('title'));
       }],
       // After main(), which made the window and stopped.
       postRun: [() => {
@@ -581,10 +582,12 @@
       print() {},
       printErr(text) { console.error(text); },
     };
-    const program = document.createElement('script');
-    program.src = PROGRAM;
-    program.onerror = () => fail('The program ' + PROGRAM + ' could not be loaded.');
-    document.body.appendChild(program);
+    titleDrawn.then(() => {
+      const program = document.createElement('script');
+      program.src = PROGRAM;
+      program.onerror = () => fail('The program ' + PROGRAM + ' could not be loaded.');
+      document.body.appendChild(program);
+    });
   }
 
   start();
