@@ -361,6 +361,10 @@ function transfer(marks) {
 
 // --- the run
 
+// The machine's load, at the start and at the end: the figures are from a
+// shared machine.
+const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+console.log(`Load average at the start: ${loadAverage()} (${os.cpus().length} CPUs)`);
 try {
   ({ browser } = { browser: (await launch()).browser });
   const viewport = { width: 800, height: 600 };
@@ -468,4 +472,5 @@ try {
   await cleanUp();
   fail(error.stack || String(error));
 }
+console.log(`Load average at the end: ${loadAverage()}`);
 await cleanUp();
