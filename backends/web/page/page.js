@@ -549,7 +549,31 @@
         channel.port2.postMessage(null);
       });
     }));
+    // The rest is asked for once the title has arrived (or failed to): the
+    // title then has the connections to itself, as in a page that shows
+    // only it. The program and its code are asked for at once then, though
+    // they run only when the title has been drawn.
+    const titleArrived = new Promise((resolve) => {
+      if (earlyTitle.complete)
+        return resolve();
+      earlyTitle.addEventListener('load', resolve, { once: true });
+      earlyTitle.addEventListener('error', resolve, { once: true });
+    });
+    titleArrived.then(() => {
+      for (const [file, as, type] of [[PROGRAM, 'script'], [PROGRAM.replace(/\.js$/, '.wasm'), 'fetch', 'application/wasm']]) {
+        const link = document.createElement('link');
+        link.rel = 'preload';
+        link.href = file;
+        link.as = as;
+        if (type)
+          link.type = type;
+        if (as === 'fetch')
+          link.crossOrigin = 'anonymous';
+        document.head.appendChild(link);
+      }
+    });
     const bytesOf = async (file) => {
+      await titleArrived;
       const response = await fetch(file);
       if (!response.ok)
         throw new Error(file + ': HTTP ' + response.status);
