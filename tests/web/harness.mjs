@@ -248,7 +248,7 @@ export async function snapshot(page) {
       id: Number(element.dataset.control),
       tag: element.tagName,
       visible: !element.hidden,
-      text: element.tagName === 'DIV' && element.classList.contains('label') ? element.textContent : element.textContent,
+      text: element.textContent,
       left: parseInt(element.style.left, 10), top: parseInt(element.style.top, 10),
       width: parseInt(element.style.width, 10), height: parseInt(element.style.height, 10),
       label: element.getAttribute('aria-label'),

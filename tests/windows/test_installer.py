@@ -38,8 +38,12 @@ class InstalledGame(PackageTest):
         choice); checks the exit code and, for version, the entry."""
         args = ["/S"] + (["/D=" + folder] if folder else [])
         self.assertEqual(self.run_detached(program, args), 0, "%s %s" % (program, args))
+        # The entry is the installer's last step. Once in a full run, `reg
+        # export` right after the installer's exit did not find it (Wine's
+        # registry, under other cases' programs); it is waited for.
+        entry = wait_for("the installer's entry in Apps & features", lambda: self.registry_values(ENTRY_KEY))
         if version:
-            self.assertEqual(self.registry_values(ENTRY_KEY)["DisplayVersion"], ("REG_SZ", version))
+            self.assertEqual(entry["DisplayVersion"], ("REG_SZ", version))
 
     def uninstall(self, folder):
         """Runs the uninstaller the way Apps & features does for scripted use,
