@@ -88,14 +88,15 @@ package:
 	DEB_RULES_REQUIRES_ROOT=no DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" \
 	    PACKAGE_DIR=$(PACKAGE_DIR) debian/rules binary
 
-# Figures measured side by side in one run, from a Release build, and the
-# Windows figures under Wine.
+# Figures measured side by side in one run, from a Release build, the
+# Windows figures under Wine and the browser build's in Chromium.
 bench:
 	@scripts/install-deps.sh test
 	$(MAKE) windows
+	$(MAKE) web
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	    -DWENDERLOW_BENCH_WINDOWS_DIR=$(abspath $(WINDOWS_DIR))
-	cmake --build build-release -j $(JOBS) --target run-bench
+	WENDERLOW_BENCH_WEB_SITE=$(abspath $(WEB_DIR))/site cmake --build build-release -j $(JOBS) --target run-bench
 
 clean:
 	rm -rf $(BUILD_DIR) build-*

@@ -7,7 +7,9 @@
 #
 # With the Windows tree (build-windows, from `make windows`) it also gives
 # the Windows figures, under a Wine prefix of its own and one Wine server
-# kept warm for the whole run.
+# kept warm for the whole run. With WENDERLOW_BENCH_WEB_SITE naming the web
+# build's site (build-web/site, from `make web`) it also gives the browser
+# build's figures, in Debian's Chromium (bench/web/bench.mjs).
 set -u
 
 bin=$1 game=$2 title=$3 windows=${4:-}
@@ -67,6 +69,21 @@ if [ -n "$windows" ]; then
         "$title" "$PWD"
     wineserver -k
     rm -rf "$wine_root"
+fi
+
+# The browser build's benchmark drives Chromium through the web tests'
+# playwright-core (tests/web/package-lock.json), installed here when missing.
+web_packages() {
+    [ -d tests/web/node_modules/playwright-core ] && return 0
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+}
+
+if [ -n "${WENDERLOW_BENCH_WEB_SITE:-}" ]; then
+    if web_packages; then
+        run web node bench/web/bench.mjs "$WENDERLOW_BENCH_WEB_SITE"
+    else
+        failed+=("web (npm ci in tests/web failed)")
+    fi
 fi
 
 echo

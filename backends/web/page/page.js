@@ -28,7 +28,7 @@
   const boxMessage = document.getElementById('error-message');
   const boxOk = document.getElementById('error-ok');
 
-  // The controls in creation order: { kind, element, canvas, rect, visible }.
+  // The controls in creation order: { kind, element, canvas, pixels, rect, visible }.
   const controls = [];
   let clientWidth = 560;
   let clientHeight = 380;
@@ -42,10 +42,9 @@
   let boxUp = false;
   let focusBeforeBox = null;
   let presses = 0;
-  // The title's control, and a click on the title shown before the program
-  // was ready, which that press then gets.
+  // The title's control, which a click on the title shown before the
+  // program was ready (index.html keeps it) then presses.
   let titleId = null;
-  let earlyTitleClick = false;
   // The element under the first click of a double click.
   let clickSeriesStart = null;
 
@@ -116,9 +115,20 @@
     });
   }
 
-  function rgbaImage(pointer, width, height) {
-    const bytes = new Uint8ClampedArray(width * height * 4);
-    bytes.set(HEAPU8.subarray(pointer, pointer + bytes.length));
+  // A copy of the program's pixels, made at once since the program frees
+  // them, into store (a block of the same size, kept from the last picture
+  // of the control) or into a new block: writing to fresh memory costs
+  // far more than the copy. One block copy, from bytes to bytes: a copy
+  // into a Uint8ClampedArray from a Uint8Array would go byte by byte.
+  function rgbaImage(pointer, width, height, store) {
+    const length = width * height * 4;
+    let bytes = store && store.bytes;
+    if (!bytes || bytes.length !== length) {
+      bytes = new Uint8ClampedArray(length);
+      if (store)
+        store.bytes = bytes;
+    }
+    new Uint8Array(bytes.buffer).set(HEAPU8.subarray(pointer, pointer + length));
     return new ImageData(bytes, width, height);
   }
 
@@ -127,7 +137,7 @@
   const page = {
     add(id, kind) {
       let element;
-      const control = { kind, element: null, canvas: null, rect: { left: 0, top: 0, width: 0, height: 0 }, visible: true };
+      const control = { kind, element: null, canvas: null, pixels: {}, rect: { left: 0, top: 0, width: 0, height: 0 }, visible: true };
       if (kind === Kind.image) {
         element = document.createElement('div');
         element.className = 'picture';
@@ -197,11 +207,18 @@
       });
     },
     setPicture(id, pointer, width, height, description) {
-      const image = width > 0 && height > 0 ? rgbaImage(pointer, width, height) : null;
+      // A second picture of the control within one press writes over the
+      // first one's block: both draws then show the second, which is what
+      // the press ends with.
+      const image = width > 0 && height > 0 ? rgbaImage(pointer, width, height, controls[id].pixels) : null;
       later(() => {
         const control = controls[id];
-        control.canvas.width = width;
-        control.canvas.height = height;
+        // The canvas keeps its memory when its size stays: putImageData
+        // writes every pixel.
+        if (control.canvas.width !== width)
+          control.canvas.width = width;
+        if (control.canvas.height !== height)
+          control.canvas.height = height;
         if (image)
           control.canvas.getContext('2d').putImageData(image, 0, 0);
         control.description = description;
@@ -515,11 +532,48 @@
     }
     form.hidden = true;
     fit();
-    // The fonts, the built-in pictures and the program load side by side;
-    // main() waits for the fonts, since the labels are measured in them, and
-    // for the pictures. The page shows the title as soon as it is here (an
-    // image of index.html), and a click on it is kept for the program.
+    // The fonts, the built-in pictures and the program load side by side
+    // (index.html asks for them early); main() waits for the fonts, since
+    // the labels are measured in them, and for the pictures. The page shows
+    // the title as soon as it is here (an image of index.html), and a click
+    // on it is kept for the program. What keeps the page's one thread busy
+    // (the fonts' decoding, the program's compiling and main()) waits until
+    // that title has been drawn; a page in the background draws nothing,
+    // and does not wait for it.
+    const titleDrawn = earlyTitle.decode().catch(() => {}).then(() => new Promise((resolve) => {
+      if (document.visibilityState === 'hidden')
+        return resolve();
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(null);
+      });
+    }));
+    // The rest is asked for once the title has arrived (or failed to): the
+    // title then has the connections to itself, as in a page that shows
+    // only it. The program and its code are asked for at once then, though
+    // they run only when the title has been drawn.
+    const titleArrived = new Promise((resolve) => {
+      if (earlyTitle.complete)
+        return resolve();
+      earlyTitle.addEventListener('load', resolve, { once: true });
+      earlyTitle.addEventListener('error', resolve, { once: true });
+    });
+    titleArrived.then(() => {
+      for (const [file, as, type] of [[PROGRAM, 'script'], [PROGRAM.replace(/\.js$/, '.wasm'), 'fetch', 'application/wasm']]) {
+        const link = document.createElement('link');
+        link.rel = 'preload';
+        link.href = file;
+        link.as = as;
+        if (type)
+          link.type = type;
+        if (as === 'fetch')
+          link.crossOrigin = 'anonymous';
+        document.head.appendChild(link);
+      }
+    });
     const bytesOf = async (file) => {
+      await titleArrived;
       const response = await fetch(file);
       if (!response.ok)
         throw new Error(file + ': HTTP ' + response.status);
@@ -527,14 +581,15 @@
     };
     const fonts = Promise.all([
       ...FONTS.map(async ([file, weight]) => {
-        const face = new FontFace('Wenderlow Gothic', await bytesOf(file), { weight });
+        const bytes = bytesOf(file);
+        await titleDrawn;
+        const face = new FontFace('Wenderlow Gothic', await bytes, { weight });
         document.fonts.add(await face.load());
       }),
       ...EMBEDDED.map(async (name) => {
         embedded.set(name, await bytesOf('pictures/' + name + '.png'));
       }),
     ]);
-    earlyTitle.addEventListener('click', () => { earlyTitleClick = true; });
     window.Module = {
       preRun: [() => {
         addRunDependency('fonts');
@@ -544,17 +599,19 @@
       // After main(), which made the window and stopped.
       postRun: [() => {
         started = true;
-        if (earlyTitleClick && titleId !== null)
+        if (earlyTitle.dataset.clicked && titleId !== null)
           press(titleId);
       }],
       onAbort(what) { fail('The game stopped: ' + what); },
       print() {},
       printErr(text) { console.error(text); },
     };
-    const program = document.createElement('script');
-    program.src = PROGRAM;
-    program.onerror = () => fail('The program ' + PROGRAM + ' could not be loaded.');
-    document.body.appendChild(program);
+    titleDrawn.then(() => {
+      const program = document.createElement('script');
+      program.src = PROGRAM;
+      program.onerror = () => fail('The program ' + PROGRAM + ' could not be loaded.');
+      document.body.appendChild(program);
+    });
   }
 
   start();
