@@ -6,7 +6,10 @@ import { test } from 'node:test';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import http from 'node:http';
+import zlib from 'node:zlib';
+import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { serverAndBrowser, openGame, pressed, ID, expected, SITE } from './harness.mjs';
 
@@ -96,6 +99,91 @@ test('the fonts carry the cut-down fonts\' own dates, so every build writes the 
     { encoding: 'utf8' }).trim().split('\n');
     assert.equal(dates.length, 2);
     assert.equal(dates[1], dates[0], weight);
+  }
+});
+
+// `make serve-web`'s server on a folder of the test's own, started as the
+// Makefile starts it; resolves to its address once it prints it.
+async function serveFolder(folder) {
+  const server = spawn('/usr/bin/python3', [path.join(source, 'backends/web/serve.py'), '--port', '0', '--quiet', folder],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const lines = readline.createInterface({ input: server.stdout });
+  const address = await new Promise((resolve, reject) => {
+    server.once('exit', (code) => reject(new Error('serve.py ended with ' + code)));
+    lines.once('line', (line) => {
+      const m = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(line);
+      m ? resolve(m[1]) : reject(new Error('serve.py printed ' + line));
+    });
+  });
+  return { address, stop: () => { server.kill(); } };
+}
+
+// One GET of the path as it stands, not made canonical first: { status,
+// headers, body (as sent), socketReused }.
+function get(agent, address, rawPath, headers = {}) {
+  const { hostname, port } = new URL(address);
+  return new Promise((resolve, reject) => {
+    const request = http.get({ hostname, port, path: rawPath, agent, headers }, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers,
+        body: Buffer.concat(chunks), socketReused: request.reusedSocket }));
+    });
+    request.on('error', reject);
+  });
+}
+
+test('make serve-web serves on 127.0.0.1, compressed where asked, over one kept-open connection, nothing above its folder', async () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'wenderlow-serve-'));
+  const page = '<!DOCTYPE html><title>Wenderlow</title>' + 'あいうえお'.repeat(200);
+  fs.writeFileSync(path.join(folder, 'index.html'), page);
+  fs.copyFileSync(path.join(SITE, 'Wenderlow.wasm'), path.join(folder, 'Wenderlow.wasm'));
+  fs.copyFileSync(path.join(SITE, 'files', 'poko1.png'), path.join(folder, 'poko1.png'));
+  fs.writeFileSync(path.join(path.dirname(folder), path.basename(folder) + '-outside.txt'), 'outside');
+  const served = await serveFolder(folder);
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+  try {
+    // (Accept-Encoding, the coding answered, how to read it back)
+    const codings = [
+      ['br, gzip', 'br', zlib.brotliDecompressSync],
+      ['gzip', 'gzip', zlib.gunzipSync],
+      ['gzip;q=0, br;q=0', undefined, (body) => body],
+      [undefined, undefined, (body) => body],
+    ];
+    for (const [accept, coding, decode] of codings) {
+      const answer = await get(agent, served.address, '/', accept ? { 'Accept-Encoding': accept } : {});
+      assert.equal(answer.status, 200, String(accept));
+      assert.equal(answer.headers['content-encoding'], coding, String(accept));
+      assert.equal(decode(answer.body).toString('utf8'), page, String(accept));
+      if (coding)
+        assert.ok(answer.body.length < Buffer.byteLength(page) / 4, `${coding}: ${answer.body.length} bytes`);
+    }
+    // The same connection throughout, and so for the program and a picture.
+    const wasm = await get(agent, served.address, '/Wenderlow.wasm', { 'Accept-Encoding': 'br' });
+    assert.equal(wasm.headers['content-type'], 'application/wasm');
+    assert.ok(zlib.brotliDecompressSync(wasm.body).equals(fs.readFileSync(path.join(folder, 'Wenderlow.wasm'))));
+    const picture = await get(agent, served.address, '/poko1.png', { 'Accept-Encoding': 'br, gzip' });
+    assert.equal(picture.headers['content-type'], 'image/png');
+    assert.ok(picture.body.equals(fs.readFileSync(path.join(folder, 'poko1.png'))), 'a picture is sent as it is');
+    assert.ok(wasm.socketReused && picture.socketReused, 'each request on a new connection');
+
+    // A file changed on disk is served changed, not from the compressed copy.
+    const changed = page + '<p>changed</p>';
+    fs.writeFileSync(path.join(folder, 'index.html'), changed);
+    fs.utimesSync(path.join(folder, 'index.html'), new Date(), new Date(Date.now() + 5000));
+    const again = await get(agent, served.address, '/index.html', { 'Accept-Encoding': 'br' });
+    assert.equal(zlib.brotliDecompressSync(again.body).toString('utf8'), changed);
+
+    // Nothing above the folder is served.
+    for (const above of ['/../' + path.basename(folder) + '-outside.txt', '/%2e%2e/' + path.basename(folder) + '-outside.txt']) {
+      const answer = await get(agent, served.address, above);
+      assert.ok(!answer.body.toString('utf8').includes('outside'), above);
+    }
+  } finally {
+    agent.destroy();
+    served.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.rmSync(path.join(path.dirname(folder), path.basename(folder) + '-outside.txt'), { force: true });
   }
 });
 
