@@ -649,10 +649,15 @@ class OrcaInChromium(unittest.TestCase):
         self.assertEqual(box["focusedId"], "error-ok")
         self.assertTrue(box["boxMessage"].startswith('Cannot open file "%sfiles/' % server.address), box)
         self.assertTrue(box["boxMessage"].endswith(" No such file on the server (HTTP 404)."), box)
-        # Orca reads the box as the focus enters it: an alert by its title,
-        # its message (broken into the box's lines), its button.
+        # On the bus the box is an alert named by its title.
+        harness.wait_for("the box as an alert on AT-SPI", lambda: any(
+            n["role"] == "alert" and n["name"] == box["boxTitle"] for n in document_nodes(document)))
+        # Orca reads the box as the focus enters it: its title (with the
+        # role "alert" before it, which Orca 43 leaves out now and then when
+        # it reads the box again as Chromium re-adds it), its message (broken
+        # into the box's lines), its button.
         message = squashed(box["boxMessage"])
-        steps = [lambda text: text == "alert %s." % box["boxTitle"],
+        steps = [lambda text: text in ("alert %s." % box["boxTitle"], "%s." % box["boxTitle"]),
                  lambda text: message in squashed(text),
                  lambda text: text == "OK push button."]
         heard = wait_to_say(self.reader, "Orca to read the error box", lambda texts: in_sequence(texts, steps), mark)
