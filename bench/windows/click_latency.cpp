@@ -71,7 +71,9 @@ int wmain(int argc, wchar_t* argv[])
     Application application(1, programOnly);
     TForm1 form(makeWindowPeer);
     form.show();
-    HWND window = FindWindowW(gameWindowClass, nullptr);
+    // The window the form made, from the backend itself: FindWindowW, asked
+    // before Wine's desktop on a new display is up, may not see it yet.
+    HWND window = gameWindowForDialogKeys();
     if (!window) {
         std::fprintf(stderr, "click_latency: the game window did not open\n");
         return 1;
