@@ -29,6 +29,9 @@ struct BadFile
     // The reason where the decoder keeps the whole picture of its own, when
     // that differs: its bytes count too.
     const char* reasonWithTheDecodersCopy = nullptr;
+    // The reason where the pictures come through a web server, when that
+    // differs: the server sends what it makes of the file.
+    const char* reasonFromAServer = nullptr;
 };
 
 void write(const std::filesystem::path& path, const std::string& bytes)
@@ -83,12 +86,57 @@ const BadFile badFiles[] = {
          write(path, png::signature() + header(3, 2));
          std::filesystem::resize_file(path, 32 * 1024 * 1024 + 1);
      },
-     "The file holds 33554433 bytes, more than the 33554432 bytes (32 MiB) a picture file may have."},
+     "The file holds 33554433 bytes, more than the 33554432 bytes (32 MiB) a picture file may have.", nullptr,
+     // The page stops reading at the bound.
+     "The server sent more than the 33554432 bytes (32 MiB) that a picture file may hold."},
     {"a folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
-     "It is a folder, not a picture file."},
+     "It is a folder, not a picture file.", nullptr,
+     // The server sends a page listing the folder.
+     "It is not a PNG picture: the file does not begin with the PNG signature."},
 };
 
 const char* const heroines[] = {"poko1.png", "poko2.png", "poko3.png"};
+
+// Each heroine's file made by make: the box names the file and gives the
+// reason, the game keeps what it had, and the same press plays once the
+// pictures are back.
+void heroinesGiveTheirReason(const std::function<void(const std::filesystem::path&)>& make,
+                             const std::string& reason)
+{
+    StartedGame game;
+    TForm1& form = *game.form;
+    for (const char* heroine : heroines) {
+        const std::filesystem::path path = game.folder.path() / "files" / heroine;
+        std::filesystem::remove(path);
+        make(path);
+    }
+    form.Koudoustart();
+    const auto before = game.snapshot();
+    game.random->script({0, 0});
+    game.click(form.Com1);
+
+    const auto boxes = game.takeErrorBoxes();
+    REQUIRE(boxes.size() == 1);
+    const std::string& text = boxes[0].text;
+    // The file's full path, in the platform's own spelling.
+    const std::string begins = "Cannot open file \"";
+    const std::string ends = "poko1.png\". " + reason;
+    CHECK(text.compare(0, begins.size(), begins) == 0);
+    CHECK(text.size() > begins.size() + ends.size());
+    CHECK_MESSAGE(text.compare(text.size() - ends.size(), ends.size(), ends) == 0, text);
+    CHECK((text.find("files/poko1.png") != std::string::npos || text.find("files\\poko1.png") != std::string::npos));
+    CHECK(game.snapshot() == before);
+
+    for (const char* heroine : heroines)
+        std::filesystem::remove_all(game.folder.path() / "files" / heroine);
+    game.folder.copyFiles();
+    game.random->script({0, 0});
+    game.click(form.Com1);
+    CHECK(game.takeErrorBoxes().empty());
+    CHECK(game.message() == "すっごく楽しい！");
+    CHECK(form.scene == 3);
+    CHECK(samePicture(*form.Image1->picture(), pictureFile("poko1.png")));
+}
 
 } // namespace
 
@@ -97,45 +145,21 @@ TEST_CASE("a bad file in a heroine's place gives its reason, and the retry plays
     for (const BadFile& bad : badFiles) {
         SUBCASE(bad.name)
         {
-            StartedGame game;
-            TForm1& form = *game.form;
-            for (const char* heroine : heroines) {
-                const std::filesystem::path path = game.folder.path() / "files" / heroine;
-                std::filesystem::remove(path);
-                bad.make(path);
-            }
-            form.Koudoustart();
-            const auto before = game.snapshot();
-            game.random->script({0, 0});
-            game.click(form.Com1);
-
-            const auto boxes = game.takeErrorBoxes();
-            REQUIRE(boxes.size() == 1);
-            const std::string& text = boxes[0].text;
-            // The file's full path, in the platform's own spelling.
-            const std::string begins = "Cannot open file \"";
-            const char* reason = driver::decoderKeepsTheWholePicture() && bad.reasonWithTheDecodersCopy
-                ? bad.reasonWithTheDecodersCopy
-                : bad.reason;
-            const std::string ends = std::string("poko1.png\". ") + reason;
-            CHECK(text.compare(0, begins.size(), begins) == 0);
-            CHECK(text.size() > begins.size() + ends.size());
-            CHECK_MESSAGE(text.compare(text.size() - ends.size(), ends.size(), ends) == 0, text);
-            CHECK((text.find("files/poko1.png") != std::string::npos
-                   || text.find("files\\poko1.png") != std::string::npos));
-            CHECK(game.snapshot() == before);
-
-            for (const char* heroine : heroines)
-                std::filesystem::remove_all(game.folder.path() / "files" / heroine);
-            game.folder.copyFiles();
-            game.random->script({0, 0});
-            game.click(form.Com1);
-            CHECK(game.takeErrorBoxes().empty());
-            CHECK(game.message() == "すっごく楽しい！");
-            CHECK(form.scene == 3);
-            CHECK(samePicture(*form.Image1->picture(), pictureFile("poko1.png")));
+            const char* reason = bad.reason;
+            if (driver::decoderKeepsTheWholePicture() && bad.reasonWithTheDecodersCopy)
+                reason = bad.reasonWithTheDecodersCopy;
+            if (driver::picturesComeFromAServer() && bad.reasonFromAServer)
+                reason = bad.reasonFromAServer;
+            heroinesGiveTheirReason(bad.make, reason);
         }
     }
+}
+
+// Where the pictures come through a web server; a missing file on a disk
+// gives the system's words, which each system spells its own way.
+TEST_CASE("a missing picture is the server's 404, in words" * doctest::skip(!driver::picturesComeFromAServer()))
+{
+    heroinesGiveTheirReason([](const std::filesystem::path&) {}, "No such file on the server (HTTP 404).");
 }
 
 // Reported as skipped where the platform has no such lock.

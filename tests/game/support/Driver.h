@@ -34,6 +34,11 @@ std::string platformAnnouncement(const Form& form);
 // that the bound on decoding counts it; else it keeps a row or two (libpng).
 bool decoderKeepsTheWholePicture();
 
+// Whether the game reads its pictures through a web server (the browser's
+// page), which sends a folder as a page listing it, and of which the page
+// reads no more than a picture file may hold; else from the file system.
+bool picturesComeFromAServer();
+
 // Whether the platform lets a program open a file so that no other can read
 // it (Windows does; POSIX has no such lock). Asked when the tests register.
 bool hasLocksWithoutSharing();

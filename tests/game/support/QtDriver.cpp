@@ -74,6 +74,11 @@ std::shared_ptr<void> driver::holdWithoutSharing(const std::string&)
     return {};
 }
 
+bool driver::picturesComeFromAServer()
+{
+    return false;
+}
+
 bool driver::decoderKeepsTheWholePicture()
 {
     return false;

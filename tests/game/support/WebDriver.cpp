@@ -26,8 +26,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <string_view>
-#include <vector>
 
 // What the page calls (backends/web/WebWindow.cpp).
 extern "C" void wenderlow_press(int id);
@@ -131,23 +129,9 @@ Picture loadPicture(const char* path)
     return loadPicture(path, posixPictureFiles(), platformPictureDecoder());
 }
 
-// Two rows of the bad-file table are things of the file system that a page
-// cannot see: what the server sends for them is not what the table expects
-// of a file read from the disk. A folder is sent as a page of HTML listing
-// it, and a file past the bound is cut off as the page reads it, with the
-// network's reason; web_backend.cpp expects those answers instead.
-constexpr const char* notOnThePage = "--subcase-exclude=a folder,a byte over the file bound";
-
 int main(int argc, char* argv[])
 {
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string excluded = notOnThePage;
-    arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), excluded.data());
-    std::cout << "[web] left out, as a server sends them otherwise (web_backend.cpp): "
-              << (excluded.c_str() + std::string_view("--subcase-exclude=").size()) << '\n';
-    const int count = int(arguments.size());
-    arguments.push_back(nullptr);
-    const int failed = runExpectations(count, arguments.data());
+    const int failed = runExpectations(argc, argv);
     std::cout.flush();
     // main may have waited for the page (Asyncify), and then its return
     // tells no one: the page is told.
@@ -165,6 +149,12 @@ bool driver::hasLocksWithoutSharing()
 std::shared_ptr<void> driver::holdWithoutSharing(const std::string&)
 {
     return {};
+}
+
+bool driver::picturesComeFromAServer()
+{
+    // What the page fetches from files/ below its address.
+    return true;
 }
 
 bool driver::decoderKeepsTheWholePicture()

@@ -183,6 +183,11 @@ std::shared_ptr<void> driver::holdWithoutSharing(const std::string& path)
     return std::shared_ptr<void>(file, [](void* held) { CloseHandle(held); });
 }
 
+bool driver::picturesComeFromAServer()
+{
+    return false;
+}
+
 bool driver::decoderKeepsTheWholePicture()
 {
     return true;
