@@ -117,6 +117,17 @@ def wait_for(what, probe, timeout=TIMEOUT, interval=0.05):
         time.sleep(interval)
 
 
+def in_order(text, pieces):
+    """Whether every piece occurs in text, each after the one before."""
+    at = 0
+    for piece in pieces:
+        found = text.find(piece, at)
+        if found < 0:
+            return False
+        at = found + len(piece)
+    return True
+
+
 def _read_log(path):
     """What a helper program has written to its log so far, or "" when there
     is none yet."""

@@ -65,17 +65,6 @@ def notifications(said):
     return [text[len("notification "):] for text in said if text.startswith("notification ")]
 
 
-def in_order(text, pieces):
-    """Whether every piece occurs in text, each after the one before."""
-    at = 0
-    for piece in pieces:
-        found = text.find(piece, at)
-        if found < 0:
-            return False
-        at = found + len(piece)
-    return True
-
-
 def mood_words(texts):
     """The four mood labels as Orca must read them: "たのしさ 75"."""
     words = []
@@ -172,7 +161,7 @@ class ScreenReader(unittest.TestCase):
         heard = notifications(said)
         print("click on the title: Orca said %r" % said, flush=True)
         self.assertEqual(len(heard), 1, said)
-        self.assertTrue(in_order(heard[0], [self.picture_description(game), expected.CONTROL["Day"].caption,
+        self.assertTrue(harness.in_order(heard[0], [self.picture_description(game), expected.CONTROL["Day"].caption,
                                              expected.CONTROL["Message"].caption] + mood_words(texts)), heard)
 
         keys = ["Return", "space"]
@@ -227,7 +216,7 @@ class ScreenReader(unittest.TestCase):
                 self.assertEqual(message, NEXT_WEEK, where)
 
             self.assertTrue(wanted, "%s changed nothing on screen" % where)
-            self.assertTrue(in_order(heard, wanted),
+            self.assertTrue(harness.in_order(heard, wanted),
                             "%s: Orca said %r, which lacks or misorders %r" % (where, heard, wanted))
             self.assertNotEqual(heard, NOTHING_NEW, where)
 

@@ -452,17 +452,6 @@ def says(text):
 
 # ------------------------------------------------------------ what a press should say
 
-def in_order(text, pieces):
-    """Whether every piece occurs in text, each after the one before."""
-    at = 0
-    for piece in pieces:
-        found = text.find(piece, at)
-        if found < 0:
-            return False
-        at = found + len(piece)
-    return True
-
-
 def control(state, name):
     return state["controls"][CONTROL_INDEX[name]]
 
@@ -716,7 +705,7 @@ class OrcaInChromium(unittest.TestCase):
             self.assertNotIn(LOCATION_NOT_FOUND, heard, where)
             wanted = wanted_words(number, before, after)
             self.assertTrue(wanted, "%s changed nothing on the page" % where)
-            self.assertTrue(in_order(announcement, wanted),
+            self.assertTrue(harness.in_order(announcement, wanted),
                             "%s: the live region says %r, which lacks or misorders %r" % (where, announcement, wanted))
             if number in STORY_PICTURE_CLICKS:
                 self.assertNotEqual(control(after, "Image1")["label"], control(before, "Image1")["label"], where)
