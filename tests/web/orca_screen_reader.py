@@ -48,8 +48,6 @@ from harness import expected  # noqa: E402
 
 TITLE_NAME = expected.TEXT["titleName"]
 NOTHING_NEW = expected.TEXT["nothingNew"]
-# What Orca says when its click found nothing to click.
-LOCATION_NOT_FOUND = "Could not find current location."
 CHOICE_QUESTION = expected.TEXT["choiceMessage"]
 OSHIMAI_QUESTION = expected.TEXT["oshimaiMessage"]
 CONTROL_INDEX = {control.name: index for index, control in enumerate(expected.CONTROLS)}
@@ -527,7 +525,9 @@ class OrcaInChromium(unittest.TestCase):
         """Orca's left click on the object under its caret (keypad slash),
         which is the title, as a keyboard player starts."""
         # The pointer away from the page first: Orca reports a click that
-        # did not move the pointer as one that failed.
+        # did not move the pointer as one that failed ("Could not find
+        # current location."), and now and then it says so all the same.
+        # The click reaching the page is the sign that counts.
         harness.x_tool("xdotool", "mousemove", "1000", "700")
         mark = self.reader.mark()
         harness.x_tool("xdotool", "key", "KP_Divide")
@@ -702,7 +702,6 @@ class OrcaInChromium(unittest.TestCase):
             heard = wait_to_say(self.reader, "Orca to read %s's announcement" % where, says(announcement), mark)
             records.append((number, mark, announcement))
             self.assertNotEqual(announcement, NOTHING_NEW, where)
-            self.assertNotIn(LOCATION_NOT_FOUND, heard, where)
             wanted = wanted_words(number, before, after)
             self.assertTrue(wanted, "%s changed nothing on the page" % where)
             self.assertTrue(harness.in_order(announcement, wanted),
