@@ -1533,12 +1533,13 @@ def test_runner():
     return unittest.TextTestRunner(resultclass=Result, verbosity=2)
 
 
-def main(screen="1024x768x24"):
+def main(screen="1024x768x24", parse=None):
     """Runs the unittest cases of the calling script on a display of its own,
-    of the size screen (Xvfb's WIDTHxHEIGHTxDEPTH)."""
+    of the size screen (Xvfb's WIDTHxHEIGHTxDEPTH). The command line is read
+    into ARGS by parse, a script's own parser, or by parse_args above."""
     import unittest
     global ARGS
-    ARGS, rest = parse_args()
+    ARGS, rest = (parse or parse_args)()
     run_inside_own_session_bus()
     # A CTest timeout sends SIGTERM first: leave through the finally below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))

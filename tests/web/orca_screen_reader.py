@@ -54,7 +54,6 @@ CONTROL_INDEX = {control.name: index for index, control in enumerate(expected.CO
 LABELS = [control.name for control in expected.LABELS]
 BUTTONS = [control.name for control in expected.BUTTONS]
 STORY_PICTURE_CLICKS = set(expected.story_pictures())
-ARGS = None
 
 
 def parse_args(argv=None):
@@ -490,7 +489,7 @@ class OrcaInChromium(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.reader = harness.ScreenReader().start()
-        cls.site = Site(ARGS.site, ARGS.serve).start()
+        cls.site = Site(harness.ARGS.site, harness.ARGS.serve).start()
 
     @classmethod
     def tearDownClass(cls):
@@ -506,7 +505,7 @@ class OrcaInChromium(unittest.TestCase):
         """Chromium on the game's page, with the program playing and Orca
         done reading the page as it loaded; returns the browser and the
         page's document on AT-SPI."""
-        browser = Browser(ARGS.chromium)
+        browser = Browser(harness.ARGS.chromium)
         self.addCleanup(browser.stop)
         mark = self.reader.mark()
         browser.start((site or self.site).address + "index.html")
@@ -618,8 +617,9 @@ class OrcaInChromium(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="wenderlow-no-files-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         site = os.path.join(folder, "site")
-        shutil.copytree(ARGS.site, site, ignore=lambda where, names: ["files"] if where == ARGS.site else [])
-        server = Site(site, ARGS.serve).start()
+        whole = harness.ARGS.site
+        shutil.copytree(whole, site, ignore=lambda where, names: ["files"] if where == whole else [])
+        server = Site(site, harness.ARGS.serve).start()
         self.addCleanup(server.stop)
         browser, document = self.open_page(server)
         self.title_click(browser)
@@ -727,21 +727,7 @@ class OrcaInChromium(unittest.TestCase):
 
 
 def main():
-    global ARGS
-    ARGS, rest = parse_args()
-    harness.run_inside_own_session_bus()
-    import signal
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
-    display = harness.Display()
-    try:
-        display.start()
-        print("display %s" % display.name, flush=True)
-        program = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False,
-                                testRunner=harness.test_runner())
-        ok = program.result.wasSuccessful()
-    finally:
-        display.stop()
-    sys.exit(0 if ok else 1)
+    harness.main(parse=parse_args)
 
 
 if __name__ == "__main__":
