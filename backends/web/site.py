@@ -14,15 +14,13 @@ of the build machine.
 """
 
 import argparse
-import io
 import os
 import shutil
 import sys
 import time
-import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "windows"))
-import package  # noqa: E402  (the licences and the release date, as the Windows zip has them)
+import package  # noqa: E402  (the licences, the release date and the zip, as the Windows zip has them)
 
 
 def write_text(path, text):
@@ -49,25 +47,10 @@ def lay_out(args):
 
 
 def write_zip(args):
+    """The site as a zip with index.html at its root, dated the release's
+    time, with Unix modes."""
     date = time.gmtime(package.release_time(args.changelog))[:6]
-    names = package.entries_of(args.site)
-    folders = {os.path.dirname(n) + "/" for n in names if "/" in n}
-    written = io.BytesIO()
-    with zipfile.ZipFile(written, "w") as archive:
-        for name in sorted(names + sorted(folders), key=lambda n: n.encode("utf-8")):
-            entry = zipfile.ZipInfo(name, date)
-            entry.create_system = 3
-            if name.endswith("/"):
-                entry.external_attr = (0o40755 << 16) | package.FILE_ATTRIBUTE_DIRECTORY
-                archive.writestr(entry, b"", compress_type=zipfile.ZIP_STORED)
-            else:
-                entry.external_attr = 0o100644 << 16
-                with open(os.path.join(args.site, name), "rb") as f:
-                    archive.writestr(entry, f.read(), compress_type=zipfile.ZIP_DEFLATED, compresslevel=9)
-    output = os.path.abspath(args.zip)
-    with open(output + ".part", "wb") as f:
-        f.write(package.mark_names_utf8(written.getvalue()))
-    os.replace(output + ".part", output)
+    package.write_zip(args.zip, args.site, package.entries_of(args.site), date, unix_modes=True)
 
 
 def main():

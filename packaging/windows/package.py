@@ -228,31 +228,41 @@ def mark_names_utf8(data):
     return bytes(data)
 
 
-def zip_package(args):
-    """The staged folder as a zip: entries in byte order of their names, each
-    folder before what it holds, all dated the release's time, every name
-    marked as UTF-8, and Windows attributes in place of the build machine's
-    modes."""
-    date = time.gmtime(release_time(args.changelog))[:6]
-    tree = os.path.join(args.stage, FOLDER)
-    names = [FOLDER + "/" + e for e in entries_of(tree)]
-    folders = {FOLDER + "/"} | {os.path.dirname(n) + "/" for n in names}
+def write_zip(output, root, names, date, unix_modes=False):
+    """The files names (relative to root) as a zip at output: entries in byte
+    order of their names, each folder before what it holds, all dated date,
+    every name marked as UTF-8; with Windows attributes in place of the build
+    machine's modes, or with plain Unix modes (unix_modes) for a zip that
+    Unix tools unpack too."""
+    folders = set()
+    for name in names:
+        parent = os.path.dirname(name)
+        while parent:
+            folders.add(parent + "/")
+            parent = os.path.dirname(parent)
     written = io.BytesIO()
     with zipfile.ZipFile(written, "w") as archive:
-        for name in sorted(names + sorted(folders), key=lambda n: n.encode("utf-8")):
+        for name in sorted(list(names) + sorted(folders), key=lambda n: n.encode("utf-8")):
             entry = zipfile.ZipInfo(name, date)
-            entry.create_system = 0
+            entry.create_system = 3 if unix_modes else 0
             if name.endswith("/"):
-                entry.external_attr = FILE_ATTRIBUTE_DIRECTORY
+                entry.external_attr = FILE_ATTRIBUTE_DIRECTORY | ((0o40755 << 16) if unix_modes else 0)
                 archive.writestr(entry, b"", compress_type=zipfile.ZIP_STORED)
             else:
-                entry.external_attr = FILE_ATTRIBUTE_ARCHIVE
-                with open(os.path.join(args.stage, name), "rb") as f:
+                entry.external_attr = (0o100644 << 16) if unix_modes else FILE_ATTRIBUTE_ARCHIVE
+                with open(os.path.join(root, name), "rb") as f:
                     archive.writestr(entry, f.read(), compress_type=zipfile.ZIP_DEFLATED, compresslevel=9)
-    output = os.path.abspath(args.output)
+    output = os.path.abspath(output)
     with open(output + ".part", "wb") as f:
         f.write(mark_names_utf8(written.getvalue()))
     os.replace(output + ".part", output)
+
+
+def zip_package(args):
+    """The staged folder as a zip, dated the release's time."""
+    date = time.gmtime(release_time(args.changelog))[:6]
+    tree = os.path.join(args.stage, FOLDER)
+    write_zip(args.output, args.stage, [FOLDER + "/" + e for e in entries_of(tree)], date)
 
 
 def main(argv=None):
