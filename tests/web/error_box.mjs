@@ -55,16 +55,20 @@ const faults = [
   ['stalling', `The server did not send the whole file within ${BOUND_SECONDS} seconds.`],
 ];
 
+// Counts the frames the page draws, in window.framesWhilePressing, until
+// the box opens.
+const countFrames = (page) => page.evaluate(() => {
+  window.framesWhilePressing = 0;
+  const tick = () => { ++window.framesWhilePressing; if (document.documentElement.dataset.box !== 'open') requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
+});
+
 for (const [folder, reason] of faults) {
   test(`a picture press against a server that answers "${folder}"`, async () => {
     const page = await toTheChoice(folder);
     const before = await snapshot(page);
     // The page goes on drawing while the press waits.
-    await page.evaluate(() => {
-      window.framesWhilePressing = 0;
-      const count = () => { ++window.framesWhilePressing; if (document.documentElement.dataset.box !== 'open') requestAnimationFrame(count); };
-      requestAnimationFrame(count);
-    });
+    await countFrames(page);
     await page.locator(`[data-control="${ID.Com2}"]`).click();
     await boxOpens(page);
     const seen = await box(page);
@@ -90,11 +94,7 @@ test('a slow server: the page draws, takes no other press and shows nothing of t
   const page = await toTheChoice('silent');
   const before = await snapshot(page);
   const count = await presses(page);
-  await page.evaluate(() => {
-    window.framesWhilePressing = 0;
-    const tick = () => { ++window.framesWhilePressing; if (document.documentElement.dataset.box !== 'open') requestAnimationFrame(tick); };
-    requestAnimationFrame(tick);
-  });
+  await countFrames(page);
   await page.locator(`[data-control="${ID.Com1}"]`).click();
   // A positive sign that the press is waiting: a few frames drawn after it.
   await page.waitForFunction(() => window.framesWhilePressing > 5);
