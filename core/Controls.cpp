@@ -49,6 +49,12 @@ void Image::setAccessibleName(std::string name)
     changed(Change::Name);
 }
 
+void Image::setAccessibleDescription(std::string text)
+{
+    m_accessibleDescription = std::move(text);
+    changed(Change::Name);
+}
+
 void Label::setCaption(std::string caption)
 {
     m_caption = std::move(caption);

@@ -28,6 +28,7 @@ public:
     enum class Kind { Image, Label, PushButton };
     // What changed, for the platform to redraw.
     enum class Change { Visibility, Geometry, Caption, Picture, Font, Name };
+    // Name: a picture's accessible name or description.
 
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -51,6 +52,9 @@ public:
     // its sender. Nothing answers while it is empty.
     std::function<void(Object* sender)> onClick;
     bool answersClicks() const { return bool(onClick); }
+    // Whether the keyboard focus may rest on it: a shown control that
+    // answers presses, which Enter and Space then press (see Keyboard).
+    bool takesFocus() const { return isVisible() && answersClicks(); }
 
     // The player pressed the control, by mouse, key or an assistive
     // technology's action. The host's rules decide what comes of it (see
@@ -86,10 +90,18 @@ public:
     // A screen reader's name for it, where the picture alone says too little.
     const std::string& accessibleName() const { return m_accessibleName; }
     void setAccessibleName(std::string name);
+    // What a screen reader reads after the name: the text set here (how to
+    // use the control, say), else what the picture shows.
+    const std::string& accessibleDescription() const
+    {
+        return m_accessibleDescription.empty() ? description() : m_accessibleDescription;
+    }
+    void setAccessibleDescription(std::string text);
 
 private:
     SharedPicture m_picture = std::make_shared<const Picture>();
     std::string m_accessibleName;
+    std::string m_accessibleDescription;
 };
 
 // A text lying transparently over the pictures: drawn top-left, broken only

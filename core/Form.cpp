@@ -6,6 +6,7 @@
 Form::Form(int clientWidth, int clientHeight, const WindowPeerFactory& makePeer)
     : m_clientSize{clientWidth, clientHeight}
     , m_peer(makePeer(*this))
+    , m_keyboard(std::make_unique<Keyboard>(*m_peer, [this](Control& control) { press(control); }))
 {
 }
 
@@ -52,6 +53,28 @@ void Form::show()
 {
     m_shown = true;
     m_peer->show();
+    keepFocus();
+}
+
+void Form::keepFocus()
+{
+    if (m_errorBoxShowing)
+        return;
+    Control* focused = m_peer->focusedControl();
+    if (focused && focused->takesFocus())
+        return;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < m_controls.size(); ++i) {
+        if (m_controls[i].get() == focused)
+            from = i + 1;
+    }
+    for (std::size_t step = 0; step < m_controls.size(); ++step) {
+        Control& next = *m_controls[(from + step) % m_controls.size()];
+        if (next.takesFocus()) {
+            m_peer->setFocus(next);
+            return;
+        }
+    }
 }
 
 bool Form::allowsResize(int width, int height)
@@ -73,6 +96,7 @@ void Form::press(Control& control)
     if (m_announcer)
         m_announcer->notePress();
     runHandler([&control] { control.onClick(&control); });
+    keepFocus();
 }
 
 bool Form::refusesHandlers()

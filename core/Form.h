@@ -3,6 +3,7 @@
 #include "core/Controls.h"
 #include "core/ErrorReport.h"
 #include "core/Geometry.h"
+#include "core/Keyboard.h"
 #include "core/WindowPeer.h"
 
 #include <functional>
@@ -73,6 +74,17 @@ public:
     // a press that changed nothing says so to the screen reader.
     void press(Control& control) override;
 
+    // The keys that press the focused control, which the platform hands
+    // over wherever the focus is in the program.
+    Keyboard& keyboard() { return *m_keyboard; }
+
+    // The keyboard focus rests on a shown control that answers presses:
+    // when the window is shown, on the first such control in tab order (the
+    // title picture at start), and after each handler, when the one that
+    // had it is gone or the focus is nowhere, on the next such control
+    // after it, so that the keys go on where they were.
+    void keepFocus();
+
     // Runs one event handler. An exception must never reach the platform's
     // event loop: it ends the handler where it was thrown and becomes the
     // error box, and the program goes on. A handler that ends well tells the
@@ -131,6 +143,8 @@ private:
     ControlList m_controls;
     std::unique_ptr<Announcer> m_announcer;
     std::unique_ptr<WindowPeer> m_peer;
+    // Made after the peer it asks, and gone before it.
+    std::unique_ptr<Keyboard> m_keyboard;
 };
 
 // The window that holds a control: a control's host is always its Form.

@@ -13,8 +13,8 @@ class Form;
 
 // What a platform does for one window: the native window and its controls.
 // The Form keeps what they show and tells its peer each change; the peer
-// draws it and reports input back through Control::press(),
-// Form::allowsResize() and Form::errorBoxClosed(). The program gives each
+// draws it and reports input back through Control::press(), the keys
+// through Form::keyboard(), Form::allowsResize() and Form::errorBoxClosed(). The program gives each
 // window the peer of its platform (backends/qt, backends/win32); a test may
 // give one of its own.
 class WindowPeer
@@ -31,6 +31,14 @@ public:
     // The box a label's text needs in the label's font, lines broken at CR LF.
     virtual Size textExtent(const Label& label) const = 0;
     virtual void show() = 0;
+    // The control that holds the keyboard focus in the window, or nullptr
+    // when the focus is elsewhere (the error box, another program, nothing).
+    virtual Control* focusedControl() const = 0;
+    // Gives the keyboard focus to a control of the window; the form asks it
+    // only for one that takes the focus (Control::takesFocus).
+    virtual void setFocus(Control& control) = 0;
+    // Draws the control pushed in while a key holds it down, or back up.
+    virtual void setHeldDown(Control& control, bool down) = 0;
     // Says text to the screen reader, as one notification.
     virtual void announce(const std::string& text) = 0;
     // The standard error box, modal over the window: error icon, one OK

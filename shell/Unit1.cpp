@@ -87,9 +87,10 @@ void TForm1::createControls()
     Title = add<Image>();
     Title->setGeometry(titleBounds);
     Title->setPicture(embeddedPicture("title"));
-    // Only the mouse starts the game from here; a screen reader user is told
-    // so and can use the picture's press action.
-    Title->setAccessibleName("Wenderlow タイトル画面。クリックではじめる");
+    // The title holds the focus at start; a click, Enter, Space or a screen
+    // reader's press action starts the game, and the picture says how.
+    Title->setAccessibleName("Wenderlow タイトル画面");
+    Title->setAccessibleDescription("Enter キーかスペースキー、またはクリックではじめる");
 
     for (const ButtonLayout& layout : buttons) {
         PushButton* button = add<PushButton>();

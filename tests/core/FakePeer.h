@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FakePeer final : public WindowPeer
@@ -56,6 +57,12 @@ public:
     static Picture pictureOf(const std::string& path);
     static constexpr const char* title = "fake program";
 
+    // The control with the focus, as a toolkit keeps it: nullptr for none,
+    // or for the box. Tests may move it as the player's Tab does.
+    Control* focus = nullptr;
+    // Each control drawn pushed in (true) or back up (false), in order.
+    std::vector<std::pair<const Control*, bool>> heldDown;
+
     // WindowPeer
     void controlAdded(Control&) override {}
     void controlChanged(Control&, Control::Change) override {}
@@ -63,6 +70,9 @@ public:
     void setIcon(const Picture&) override {}
     Size textExtent(const Label& label) const override { return extentOf(label.caption()); }
     void show() override { ++shows; }
+    Control* focusedControl() const override { return m_boxUp ? nullptr : focus; }
+    void setFocus(Control& control) override { focus = &control; }
+    void setHeldDown(Control& control, bool down) override { heldDown.emplace_back(&control, down); }
     void announce(const std::string& text) override { announced.push_back(text); }
     void showErrorBox(const std::string& title, const ErrorReport& report) override;
     Picture embeddedPicture(const char* name) const override;
