@@ -21,6 +21,24 @@ namespace driver {
 // window over a picture.
 void click(const Control& control);
 
+// The keys a player starts and plays the game with. The keypad's Enter is a
+// key of its own to the platform, and Enter to the game.
+enum class PlayerKey { Return, Space, KeypadEnter };
+
+// A key pressed and let go, as the platform's keyboard gives it to the
+// window with the focus; held first for that many repeats of the
+// platform's own, which arrive as a held key's do there.
+void key(PlayerKey key, int repeats = 0);
+
+// The control's default action, as a screen reader asks for it through the
+// platform's accessibility interface: Qt, the press action of AT-SPI's
+// action interface; Win32, accDoDefaultAction on its MSAA object; the web
+// page, the click that a screen reader's activation gives its element.
+void defaultAction(const Control& control);
+
+// The control that the platform says has the keyboard focus, or nullptr.
+const Control* focusedControl(const Form& form);
+
 // Lets the platform deliver the events it has pending.
 void pumpEvents();
 
