@@ -11,6 +11,16 @@ Keyboard::Keyboard(WindowPeer& peer, std::function<void(Control&)> press)
 
 bool Keyboard::down(Key key, bool autoRepeat)
 {
+    return down(key, autoRepeat, m_peer.focusedControl());
+}
+
+bool Keyboard::up(Key key)
+{
+    return up(key, m_peer.focusedControl());
+}
+
+bool Keyboard::down(Key key, bool autoRepeat, Control* target)
+{
     State& state = m_keys[index(key)];
     if (autoRepeat || state.down) {
         // A repeat, also of a press that went to another window: nothing,
@@ -19,7 +29,7 @@ bool Keyboard::down(Key key, bool autoRepeat)
         return true;
     }
     state.down = true;
-    Control* focused = m_peer.focusedControl();
+    Control* focused = target;
     state.taken = focused && focused->takesFocus();
     if (!state.taken)
         return false;
@@ -33,7 +43,7 @@ bool Keyboard::down(Key key, bool autoRepeat)
     return true;
 }
 
-bool Keyboard::up(Key key)
+bool Keyboard::up(Key key, Control* target)
 {
     State& state = m_keys[index(key)];
     const bool taken = state.taken;
@@ -43,7 +53,7 @@ bool Keyboard::up(Key key)
     Control* held = m_held;
     letGoOfHeldControl();
     // Released elsewhere than where it went down, it presses nothing.
-    if (held == m_peer.focusedControl() && held->takesFocus())
+    if (held == target && held->takesFocus())
         m_press(*held);
     return true;
 }

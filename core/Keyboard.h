@@ -35,10 +35,16 @@ public:
     Keyboard(WindowPeer& peer, std::function<void(Control&)> press);
 
     // A key went down; autoRepeat is the platform's word that this is a
-    // repeat of a key already down. Returns whether the rules took it.
+    // repeat of a key already down. It goes to the control with the focus,
+    // or to target where the platform handed it to a control of its own
+    // choosing (an event sent straight to it); nullptr: to no control of the
+    // window. Returns whether the rules took it.
     bool down(Key key, bool autoRepeat);
-    // A key came up. Returns whether the rules took it.
+    bool down(Key key, bool autoRepeat, Control* target);
+    // A key came up, at the control with the focus or at target. Returns
+    // whether the rules took it.
     bool up(Key key);
+    bool up(Key key, Control* target);
     // The keyboard went elsewhere (another window or program, a grab): every
     // key is taken as up, and a held control comes back up unpressed.
     void lost();

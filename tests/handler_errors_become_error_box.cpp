@@ -250,8 +250,10 @@ private slots:
     void titlePressBehindTheBoxStartsNothing_data()
     {
         QTest::addColumn<Way>("way");
-        // The title picture answers the mouse only, and its press action.
+        // Every way the title picture takes a press.
         QTest::newRow("mouse") << Way::Mouse;
+        QTest::newRow("Return") << Way::ReturnKey;
+        QTest::newRow("Space") << Way::SpaceKey;
         QTest::newRow("press action") << Way::PressAction;
         QTest::newRow("click()") << Way::ClickCall;
     }

@@ -35,19 +35,25 @@ private slots:
         QAccessibleInterface* title = accessible(widget(form.Title));
         QVERIFY(title);
         QCOMPARE(title->text(QAccessible::Name), QString::fromUtf8(expected::text::titleName));
+        QCOMPARE(title->text(QAccessible::Description), QString::fromUtf8(expected::text::titleHint));
+        QVERIFY(title->state().focusable);
         QVERIFY(title->actionInterface());
         QVERIFY(title->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
-        QVERIFY(title->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()).isEmpty());
+        // The keys that press it, as a screen reader tells them.
+        QCOMPARE(title->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+                 (QStringList{QStringLiteral("Return"), QStringLiteral("space")}));
         // The picture beneath answers no clicks, so it offers no press.
         QAccessibleInterface* picture = accessible(widget(form.Image1));
         QVERIFY(!picture->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 
-        // Keys do nothing on the title, even with the keyboard focus there.
+        // The title has the keyboard focus; Tab keeps it there.
         QApplication::setActiveWindow(nativeWindow(form));
         QCOMPARE(QApplication::focusWidget(), widget(form.Title));
+        QVERIFY(title->state().focused);
         const QStringList before = game.snapshot();
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Tab})
-            QTest::keyClick(widget(form.Title), key);
+        QTest::keyClick(widget(form.Title), Qt::Key_Tab);
+        QTest::keyClick(widget(form.Title), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), widget(form.Title));
         QCOMPARE(game.snapshot(), before);
         QCOMPARE(listener.heard(), QStringList{});
 
@@ -58,14 +64,39 @@ private slots:
         QCOMPARE(form.sinkou, 1);
         QCOMPARE(listener.heard(),
                  QStringList{"笑顔で手をふるポコ。4月第1週。わたし、ポコ！ たのしさ 30、げんきど 30、まえむき 30、ハッピー 30"});
-        // The keyboard goes to no button yet, as after a mouse click.
-        QVERIFY(!qobject_cast<QPushButton*>(QApplication::focusWidget()));
+        // The keyboard goes on at つぎへ, as after any way of starting.
+        QCOMPARE(QApplication::focusWidget(), widget(form.Com1));
 
         // A hidden title does nothing when pressed.
         const QStringList started = game.snapshot();
         title->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(game.snapshot(), started);
         QCOMPARE(listener.heard().size(), 1);
+    }
+
+    void titleStartsByEveryKeyThatPressesAButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers{};
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers{Qt::KeypadModifier};
+        QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers{};
+    }
+
+    void titleStartsByEveryKeyThatPressesAButton()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        Game game;
+        TForm1& form = *game.form;
+        NotificationListener listener(form);
+        QApplication::setActiveWindow(nativeWindow(form));
+        QTest::keyClick(nativeWindow(form)->windowHandle(), Qt::Key(key), modifiers);
+        QVERIFY(!form.Title->isVisible());
+        QCOMPARE(form.sinkou, 1);
+        QCOMPARE(listener.heard(),
+                 QStringList{"笑顔で手をふるポコ。4月第1週。わたし、ポコ！ たのしさ 30、げんきど 30、まえむき 30、ハッピー 30"});
+        QCOMPARE(QApplication::focusWidget(), widget(form.Com1));
     }
 
     void windowIsAFrameNamedByItsCaption()

@@ -159,9 +159,11 @@ private slots:
         QCOMPARE(widget(form.Com2)->nextInFocusChain(), widget(form.Com3));
         for (const Control* control : std::initializer_list<const Control*>{form.Image1, form.Day, form.Message})
             QCOMPARE(widget(control)->focusPolicy(), Qt::NoFocus);
-        // The title holds the focus at start so that a screen reader reads it
-        // out; no key does anything there.
-        QCOMPARE(widget(form.Title)->focusPolicy(), Qt::TabFocus);
+        // The title holds the focus at start, by the keys as a button would,
+        // so that Enter or Space starts the game and a screen reader reads
+        // it out.
+        QCOMPARE(widget(form.Title)->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(widget(form.Title)->window()->focusWidget(), widget(form.Title));
     }
 
     void titleClickStartsThePlayThrough()
@@ -179,13 +181,18 @@ private slots:
             QCOMPARE(shownPicture(image).format(), QImage::Format_RGB32);
             QCOMPARE(shownPicture(image), embedded.convertToFormat(QImage::Format_RGB32));
         }
-        // Each picture tells a screen reader what it shows.
+        // Each picture tells what it shows; the start picture tells a screen
+        // reader so, and the title, which the player starts from, how to
+        // start.
         for (Image* picture : {form.Title, form.Image1}) {
             const QString description = QString::fromStdString(picture->description());
             QVERIFY(!description.isEmpty());
             QVERIFY(description.contains(QStringLiteral("ポコ")));
-            QCOMPARE(QAccessible::queryAccessibleInterface(widget(picture))->text(QAccessible::Description), description);
         }
+        QCOMPARE(QAccessible::queryAccessibleInterface(widget(form.Image1))->text(QAccessible::Description),
+                 QString::fromStdString(form.Image1->description()));
+        QCOMPARE(QAccessible::queryAccessibleInterface(widget(form.Title))->text(QAccessible::Description),
+                 QString::fromUtf8(expected::text::titleHint));
 
         game.clickTitle();
 

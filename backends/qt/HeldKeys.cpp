@@ -1,21 +1,36 @@
 #include "backends/qt/HeldKeys.h"
 
-#include <QCoreApplication>
+#include "backends/qt/QtPlatform.h"
+#include "core/Form.h"
+
+#include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <optional>
+
 namespace {
 
-bool pressesButtons(int key)
+std::optional<Key> keyOf(int qtKey)
 {
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return Key::Enter;
+    case Qt::Key_Space:
+        return Key::Space;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
 
-HeldKeys::HeldKeys(QObject* parent)
+HeldKeys::HeldKeys(Form& form, QObject* parent)
     : QObject(parent)
+    , m_form(form)
 {
     QCoreApplication::instance()->installEventFilter(this);
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -23,14 +38,27 @@ HeldKeys::HeldKeys(QObject* parent)
 
 HeldKeys::~HeldKeys()
 {
-    if (QCoreApplication* application = QCoreApplication::instance())
+    if (QCoreApplication* application = QCoreApplication::instance()) {
         application->removeNativeEventFilter(this);
+        application->removeEventFilter(this);
+    }
 }
 
-void HeldKeys::released(State& state, quint64 timestamp)
+bool HeldKeys::released(int qtKey, State& state, quint64 timestamp, Control* target)
 {
     state.down = false;
+    state.releasedUnseen = false;
     state.releasedAt = timestamp;
+    return m_form.keyboard().up(*keyOf(qtKey), target);
+}
+
+Control* HeldKeys::controlOf(const QWidget* widget) const
+{
+    for (const auto& control : m_form.controls()) {
+        if (nativeWidget(*control) == widget)
+            return control.get();
+    }
+    return nullptr;
 }
 
 bool HeldKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -43,8 +71,10 @@ bool HeldKeys::nativeEventFilter(const QByteArray& eventType, void* message, qin
         return false;
     const auto* release = static_cast<const xcb_key_release_event_t*>(message);
     for (State& state : m_keys) {
-        if (state.down && state.scanCode == release->detail)
-            released(state, release->time);
+        if (state.down && state.scanCode == release->detail) {
+            state.releasedUnseen = true;
+            state.releasedAt = release->time;
+        }
     }
     return false;
 }
@@ -55,29 +85,39 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         // A key event reaches its window first and is then passed on to the
-        // focused widget; judging it once, at the window, keeps one verdict
-        // per event.
-        if (!watched->isWindowType())
+        // widget with the window's focus, and from a widget that ignores it
+        // to its parent: judged where the focus is, it gets one verdict.
+        // One sent straight to a control goes to that control.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        Control* target = widget ? controlOf(widget) : nullptr;
+        if (!widget || (!target && widget != widget->window()->focusWidget()))
             break;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!pressesButtons(key->key()))
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const std::optional<Key> key = keyOf(keyEvent->key());
+        if (!key)
             break;
-        State& state = m_keys[key->key()];
+        State& state = m_keys[keyEvent->key()];
         if (event->type() == QEvent::KeyRelease) {
-            released(state, key->timestamp());
-            break;
+            // The release half of a repeat that Qt did mark: still held.
+            if (keyEvent->isAutoRepeat())
+                return true;
+            return released(keyEvent->key(), state, keyEvent->timestamp(), target);
         }
-        const bool repeated = key->isAutoRepeat() || state.down
-            || (key->timestamp() != 0 && key->timestamp() == state.releasedAt);
+        if (state.releasedUnseen)
+            released(keyEvent->key(), state, state.releasedAt, nullptr);
+        const bool repeated = keyEvent->isAutoRepeat()
+            || (keyEvent->timestamp() != 0 && keyEvent->timestamp() == state.releasedAt);
         state.down = true;
-        state.scanCode = key->nativeScanCode();
-        return repeated;
+        state.scanCode = keyEvent->nativeScanCode();
+        return m_form.keyboard().down(*key, repeated, target);
     }
     case QEvent::ApplicationStateChange:
         // A key released while another program had the keyboard never tells
         // us so.
-        if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive)
+        if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive) {
             m_keys.clear();
+            m_form.keyboard().lost();
+        }
         break;
     default:
         break;

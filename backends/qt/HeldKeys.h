@@ -4,22 +4,29 @@
 #include <QHash>
 #include <QObject>
 
-// A key held down presses once. The X server repeats a held key, either as
-// further presses with no release between them or as release and press pairs
-// that share one time stamp, and Qt does not reliably mark either as a
-// repeat. Installed on the application, this filter drops every repeated
-// press of the keys that press buttons, in every window of the program,
-// before any widget sees it.
+class Control;
+class Form;
+
+// Hands the keys that press controls (Return, the keypad's Enter, Space) to
+// the form's keyboard rules, which decide what they do (core/Keyboard.h),
+// in every window of the program: the error box's OK included. Installed on
+// the application, it judges each key event once, at the widget with the
+// focus that it reaches, and stops it there when the rules took it.
 //
-// Releases are also read from the X events themselves: while the error box
-// is up, Qt drops every key event bound for the window behind it, and the
-// release of the key whose press opened the box goes there.
+// What it adds is the platform's word for a repeat. The X server repeats a
+// held key either as further presses with no release between them, which
+// the rules know for repeats, or as release and press pairs that share one
+// time stamp, which Qt does not reliably mark as repeats: such a press is
+// one here. And releases are read from the X events themselves: while the
+// error box is up, Qt drops every key event bound for the window behind it,
+// and the release of the key whose press opened the box goes there; such a
+// release reaches the rules before the key's next press.
 class HeldKeys : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 
 public:
-    explicit HeldKeys(QObject* parent = nullptr);
+    explicit HeldKeys(Form& form, QObject* parent = nullptr);
     ~HeldKeys() override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -34,8 +41,14 @@ private:
         quint64 releasedAt = 0;
         // The X key code of its last press, which the X release names.
         quint32 scanCode = 0;
+        // Released on the X server, a release that Qt may never deliver.
+        bool releasedUnseen = false;
     };
-    void released(State& state, quint64 timestamp);
+    // Tells the rules that the key came up; returns whether they took it.
+    bool released(int qtKey, State& state, quint64 timestamp, Control* target);
+    // The game's control that the widget shows, or nullptr.
+    Control* controlOf(const QWidget* widget) const;
 
+    Form& m_form;
     QHash<int, State> m_keys;
 };

@@ -1,6 +1,5 @@
 #include "backends/qt/Widgets.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 
 ButtonWidget::ButtonWidget(PushButton& control, QWidget* parent)
@@ -19,18 +18,6 @@ bool ButtonWidget::event(QEvent* event)
         return true;
     }
     return QPushButton::event(event);
-}
-
-void ButtonWidget::keyPressEvent(QKeyEvent* event)
-{
-    // Outside dialogs a QPushButton ignores Enter; here it presses the button.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !event->isAutoRepeat() && isEnabled()) {
-        event->accept();
-        click();
-        return;
-    }
-    QPushButton::keyPressEvent(event);
 }
 
 void ButtonWidget::mousePressEvent(QMouseEvent* event)

@@ -3,8 +3,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -36,9 +39,10 @@ public:
 
     QStringList keyBindingsForAction(const QString& actionName) const override
     {
-        // Only the mouse clicks a picture.
+        // Enter and Space press a picture that holds the focus.
         if (actionName == pressAction())
-            return {};
+            return image()->control().answersClicks() ? QStringList{QStringLiteral("Return"), QStringLiteral("space")}
+                                                      : QStringList{};
         return QAccessibleWidget::keyBindingsForAction(actionName);
     }
 
@@ -70,7 +74,7 @@ void ImageWidget::pictureChanged()
 {
     const SharedPicture& picture = m_control.picture();
     m_shown = toQImage(picture);
-    setAccessibleDescription(QString::fromStdString(picture->description));
+    setAccessibleDescription(QString::fromStdString(m_control.accessibleDescription()));
     // A picture that covers the whole control hides what lies beneath it, so
     // Qt need not paint that.
     setAttribute(Qt::WA_OpaquePaintEvent,
@@ -78,12 +82,48 @@ void ImageWidget::pictureChanged()
     update();
 }
 
+bool ImageWidget::event(QEvent* event)
+{
+    // Tab and any other key that reaches it show where the focus is.
+    if (event->type() == QEvent::KeyPress)
+        showFocus(true);
+    return QWidget::event(event);
+}
+
+void ImageWidget::focusInEvent(QFocusEvent* event)
+{
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        showFocus(true);
+    QWidget::focusInEvent(event);
+}
+
+void ImageWidget::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void ImageWidget::showFocus(bool shown)
+{
+    if (m_focusShown == shown)
+        return;
+    m_focusShown = shown;
+    update();
+}
+
 void ImageWidget::paintEvent(QPaintEvent*)
 {
-    if (m_shown.isNull())
-        return;
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), m_shown);
+    if (!m_shown.isNull())
+        painter.drawImage(QPoint(0, 0), m_shown);
+    if (m_focusShown && hasFocus()) {
+        // The style's focus frame, inside the picture's edge.
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.rect = rect().adjusted(3, 3, -3, -3);
+        frame.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    }
 }
 
 void ImageWidget::mousePressEvent(QMouseEvent* event)

@@ -8,7 +8,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
@@ -93,9 +93,7 @@ public:
         case Control::Change::Name: {
             const auto& image = static_cast<Image&>(control);
             widget->setAccessibleName(fromUtf8(image.accessibleName()));
-            // A named picture holds the focus at start, so that a screen
-            // reader reads its name out; no key does anything to it.
-            widget->setFocusPolicy(image.accessibleName().empty() ? Qt::NoFocus : Qt::TabFocus);
+            widget->setAccessibleDescription(fromUtf8(image.accessibleDescription()));
             break;
         }
         }
@@ -131,6 +129,39 @@ public:
     {
         m_window->setFont(qtFont(m_window->form().font()));
         m_window->show();
+    }
+
+    Control* focusedControl() const override
+    {
+        // While another window of the program is active (the error box),
+        // the focus is there, whatever the game's window remembers.
+        const QWidget* active = QApplication::activeWindow();
+        if (active && active != m_window.get())
+            return nullptr;
+        const QWidget* focused = m_window->focusWidget();
+        for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it) {
+            if (it.value() == focused)
+                return const_cast<Control*>(it.key());
+        }
+        return nullptr;
+    }
+
+    void setFocus(Control& control) override
+    {
+        // A picture takes the focus once the form gives it: by the keys and
+        // by a click, as a button does.
+        QWidget* widget = m_widgets.value(&control);
+        if (widget->focusPolicy() == Qt::NoFocus)
+            widget->setFocusPolicy(Qt::StrongFocus);
+        widget->setFocus(Qt::OtherFocusReason);
+    }
+
+    void setHeldDown(Control& control, bool down) override
+    {
+        if (control.kind() == Control::Kind::PushButton)
+            static_cast<ButtonWidget*>(m_widgets.value(&control))->setDown(down);
+        else if (control.kind() == Control::Kind::Image && down)
+            static_cast<ImageWidget*>(m_widgets.value(&control))->keyUsed();
     }
 
     void announce(const std::string& text) override { m_announcer->announce(fromUtf8(text)); }
@@ -195,12 +226,12 @@ FormWidget::FormWidget(Form& form)
 {
     [[maybe_unused]] static const bool factoryInstalled = [] {
         QAccessible::installFactory(formFactory);
-        // A key held down presses once, in every window of the program (the
-        // error box's OK included): the filter sits on the application, and
-        // lives as long as it does.
-        new HeldKeys(QCoreApplication::instance());
         return true;
     }();
+    // The keys go to the form's rules from every window of the program (the
+    // error box's OK included): the filter sits on the application, for as
+    // long as this window lives.
+    new HeldKeys(form, this);
     // A fixed size also tells the window manager that nothing may resize us.
     setFixedSize(m_designed);
 }

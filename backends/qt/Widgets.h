@@ -33,6 +33,7 @@ private:
 };
 
 // A picture control; it reports a click (press and release inside it).
+// One that holds the focus shows it once the keyboard has been used there.
 class ImageWidget : public QWidget
 {
     Q_OBJECT
@@ -43,17 +44,25 @@ public:
     // What a click of the mouse does, for assistive technology's press action.
     void click() { m_control.press(); }
     void pictureChanged();
+    // A key was used on it: its focus shows from now on.
+    void keyUsed() { showFocus(true); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void showFocus(bool shown);
+
     Image& m_control;
     QImage m_shown; // holds the control's picture, whose pixels it draws
     bool m_pressed = false;
+    bool m_focusShown = false;
 };
 
 class LabelWidget : public QLabel
@@ -69,9 +78,9 @@ private:
     Label& m_control;
 };
 
-// A push button as the game expects one in a plain window: Enter and Space
-// press it when it has the focus, a double click counts as two presses only
-// when both clicks landed on it, and a hidden one takes no input.
+// A push button as the game expects one in a plain window: a double click
+// counts as two presses only when both clicks landed on it, and a hidden one
+// takes no input. Enter and Space on it are the form's (HeldKeys).
 class ButtonWidget : public QPushButton
 {
     Q_OBJECT
@@ -82,7 +91,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;

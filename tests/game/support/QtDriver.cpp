@@ -4,9 +4,13 @@
 
 #include "backends/qt/QtPlatform.h"
 
+#include <doctest.h>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +19,52 @@ void driver::click(const Control& control)
 {
     QWidget* widget = nativeWidget(control);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void driver::key(PlayerKey key, int repeats)
+{
+    // Into the window, which hands it to the widget with its focus, as the
+    // platform's keyboard events arrive.
+    const int qtKey = key == PlayerKey::Space ? Qt::Key_Space : key == PlayerKey::Return ? Qt::Key_Return : Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = key == PlayerKey::KeypadEnter ? Qt::KeypadModifier : Qt::NoModifier;
+    const QString text = key == PlayerKey::Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    QWidget* focused = QApplication::focusWidget();
+    QWindow* window = focused ? focused->window()->windowHandle() : QGuiApplication::focusWindow();
+    if (!window) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* top : windows) {
+            if (top->isVisible() && top->windowHandle())
+                window = top->windowHandle();
+        }
+    }
+    REQUIRE_MESSAGE(window, "no window to send a key to");
+    for (int press = 0; press <= repeats; ++press) {
+        QKeyEvent down(QEvent::KeyPress, qtKey, modifiers, text, press > 0);
+        QCoreApplication::sendEvent(window, &down);
+    }
+    QKeyEvent up(QEvent::KeyRelease, qtKey, modifiers, text, false);
+    QCoreApplication::sendEvent(window, &up);
+}
+
+void driver::defaultAction(const Control& control)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(nativeWidget(control));
+    REQUIRE(accessible);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    REQUIRE(actions);
+    REQUIRE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+}
+
+const Control* driver::focusedControl(const Form& form)
+{
+    QWidget* window = nativeWindow(form);
+    const QWidget* focused = QApplication::activeWindow() ? QApplication::focusWidget() : window->focusWidget();
+    for (const auto& control : form.controls()) {
+        if (nativeWidget(*control) == focused)
+            return control.get();
+    }
+    return nullptr;
 }
 
 void driver::pumpEvents()
