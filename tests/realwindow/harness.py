@@ -994,13 +994,11 @@ class Game:
             return shot if condition(shot) else None
         return wait_for(what, probe, timeout)
 
-    def press_action(self, role, name):
-        """Does the press action of the main window's control of that role
-        and name through AT-SPI, as a screen reader does; returns whether
-        the program took the request."""
+    def find(self, role, name):
+        """The main window's control of that role and name, as a screen
+        reader finds it on the accessibility bus."""
         self.assert_running()
-        window = self._window()
-        stack = [window]
+        stack = [self._window()]
         while stack:
             node = stack.pop()
             for index in range(node.childCount):
@@ -1008,23 +1006,29 @@ class Game:
                 if child is None:
                     continue
                 if child.getRoleName() == role and child.name == name:
-                    action = child.queryAction()
-                    for number in range(action.nActions):
-                        if action.getName(number).lower() == "press":
-                            taken = action.doAction(number)
-                            if role == "push button":
-                                # Qt presses a button's action as an animated
-                                # click: the button is down when the call
-                                # returns and clicked when a timer ends,
-                                # 100 ms on, as it comes up again.
-                                def up():
-                                    self.app.clearCache()
-                                    return not child.getState().contains(atspi().STATE_PRESSED)
-                                wait_for("%s %r to come up from its press action" % (role, name), up)
-                            return taken
-                    raise HarnessError("%s %r has no press action" % (role, name))
+                    return child
                 stack.append(child)
         raise HarnessError("no %s %r in the window" % (role, name))
+
+    def press_action(self, role, name):
+        """Does the press action of the main window's control of that role
+        and name through AT-SPI, as a screen reader does; returns whether
+        the program took the request."""
+        child = self.find(role, name)
+        action = child.queryAction()
+        for number in range(action.nActions):
+            if action.getName(number).lower() == "press":
+                taken = action.doAction(number)
+                if role == "push button":
+                    # Qt presses a button's action as an animated click:
+                    # the button is down when the call returns and clicked
+                    # when a timer ends, 100 ms on, as it comes up again.
+                    def up():
+                        self.app.clearCache()
+                        return not child.getState().contains(atspi().STATE_PRESSED)
+                    wait_for("%s %r to come up from its press action" % (role, name), up)
+                return taken
+        raise HarnessError("%s %r has no press action" % (role, name))
 
     # -- the error box
 

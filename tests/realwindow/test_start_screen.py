@@ -3,6 +3,7 @@
 window size, and driving the first button from the keyboard."""
 
 import os
+import subprocess
 import sys
 import unittest
 
@@ -18,6 +19,10 @@ START_TEXTS["MessageTop"] = expected.corner("Message")[1]
 LABEL_CORNERS = {label.name: expected.corner(label.name) for label in expected.LABELS}
 CHOICE_CAPTIONS = expected.CHOICE_CAPTIONS
 TITLE_BOX = expected.box("Title")
+TITLE_NAME = expected.TEXT["titleName"]
+TITLE_HINT = expected.TEXT["titleHint"]
+# The first line of the story.
+STEP_1 = expected.STORY[1]
 
 
 def buttons(shot):
@@ -65,7 +70,9 @@ class StartScreen(unittest.TestCase):
             self.assertTrue(label.showing, name)
         self.assertEqual([b.name for b in shot.all_buttons if not b.showing],
                          [b.caption for b in expected.BUTTONS[1:]])
-        self.assertIsNone(shot.focused_button, "no button has the keyboard yet")
+        # The keyboard goes on where the title left it: at つぎへ.
+        self.assertIsNotNone(shot.focused_button, "つぎへ has the keyboard after the title click")
+        self.assertEqual(shot.focused_button.box, COM1)
 
         started = game.settled_screenshot()
         if harness.ARGS.shots:
@@ -130,14 +137,74 @@ class StartScreen(unittest.TestCase):
             window = game._window().queryComponent().getExtents(harness.atspi().DESKTOP_COORDS)
             self.assertEqual((window.width, window.height), harness.CLIENT_SIZE)
 
-    def test_enter_does_nothing_before_tab_gives_the_button_the_keyboard(self):
+    def test_after_the_title_click_enter_presses_the_next_button(self):
         shot = self.click_title()
-        self.game.key("Return")
-        self.assertIsNone(self.game.stays_unchanged(shot), "Enter pressed an unfocused button")
-        self.game.key("Tab")
-        shot = self.game.wait_until("Tab to focus つぎへ",
-                                    lambda s: s.focused_button is not None)
         self.assertEqual(shot.focused_button.box, COM1)
+        shot = self.press_key_and_wait("Return", shot)
+        self.assertEqual(self.game.texts()[1]["Message"], STEP_1)
+
+    def test_the_title_holds_the_keyboard_and_says_how_to_start(self):
+        game = self.game
+        title = game.find("filler", TITLE_NAME)
+        states = title.getState()
+        self.assertTrue(states.contains(harness.atspi().STATE_FOCUSABLE))
+        self.assertTrue(states.contains(harness.atspi().STATE_FOCUSED), "the title has the keyboard at start")
+        self.assertEqual(title.description, TITLE_HINT)
+        action = title.queryAction()
+        self.assertIn("press", [action.getName(i).lower() for i in range(action.nActions)])
+        # Tab and Shift+Tab find nothing else to go to, and press nothing.
+        before = game.snapshot()
+        for key in ("Tab", "shift+Tab"):
+            game.key(key)
+            self.assertIsNone(game.stays_unchanged(before), "%s changed the start screen" % key)
+            game.app.clearCache()
+            self.assertTrue(title.getState().contains(harness.atspi().STATE_FOCUSED), key)
+
+    def test_each_key_that_presses_a_button_starts_the_game_at_the_title(self):
+        for key in ("Return", "space", "KP_Enter"):
+            with self.subTest(key=key):
+                if key != "Return":
+                    self.game.stop()
+                    self.setUp()
+                game = self.game
+                before = game.snapshot()
+                game.key(key)
+                shot = game.wait_until("%s to start the game" % key,
+                                       lambda s: buttons(s) == [("つぎへ", COM1)])
+                self.assertFalse([f for f in shot.fillers if f.box == TITLE_BOX and f.showing])
+                self.assertNotEqual(before.visible_state(), shot.visible_state())
+                _, texts = game.texts()
+                self.assertEqual(texts, START_TEXTS, "the key is the title's click, no more")
+                self.assertEqual(shot.focused_button.box, COM1)
+                shot = self.press_key_and_wait(key, shot)
+                self.assertEqual(game.texts()[1]["Message"], STEP_1)
+
+    def test_a_return_held_at_the_title_starts_the_game_once(self):
+        game = self.game
+        subprocess.run(["xset", "r", "on"], check=True)
+        # The X server's usual delay and rate: two seconds repeat it dozens of times.
+        subprocess.run(["xset", "r", "rate", "300", "30"], check=True)
+        before = game.snapshot()
+        game.hold_key("Return", 2)
+        shot = game.wait_for_change(before, "the held Return to start the game")
+        self.assertIsNone(game.stays_unchanged(shot), "the held Return went on pressing")
+        _, texts = game.texts()
+        self.assertEqual(texts, START_TEXTS, "the held Return pressed つぎへ too")
+        self.assertEqual(shot.focused_button.box, COM1)
+        # A fresh press goes on.
+        self.press_key_and_wait("Return", shot)
+        self.assertEqual(game.texts()[1]["Message"], STEP_1)
+
+    def test_the_titles_press_action_starts_the_game(self):
+        game = self.game
+        self.assertTrue(game.press_action("filler", TITLE_NAME))
+        shot = game.wait_until("the press action to start the game",
+                               lambda s: buttons(s) == [("つぎへ", COM1)])
+        _, texts = game.texts()
+        self.assertEqual(texts, START_TEXTS)
+        self.assertEqual(shot.focused_button.box, COM1)
+        self.press_key_and_wait("Return", shot)
+        self.assertEqual(game.texts()[1]["Message"], STEP_1)
 
     def test_tab_then_enter_presses_the_first_button(self):
         self.tab_then_press("Return")
