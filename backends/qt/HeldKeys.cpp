@@ -98,9 +98,12 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
             break;
         State& state = m_keys[keyEvent->key()];
         if (event->type() == QEvent::KeyRelease) {
-            // The release half of a repeat that Qt did mark: still held.
-            if (keyEvent->isAutoRepeat())
+            // The release half of a repeat that Qt did mark: still held, and
+            // this release was seen.
+            if (keyEvent->isAutoRepeat()) {
+                state.releasedUnseen = false;
                 return true;
+            }
             return released(keyEvent->key(), state, keyEvent->timestamp(), target);
         }
         if (state.releasedUnseen)

@@ -236,6 +236,41 @@ class GameUnderOpenbox(WithOpenbox):
         self.assertEqual(harness.find_windows(harness.CAPTION), [])
 
 
+class KeysUnderOpenbox(WithOpenbox):
+    """Under a window manager, which activates the window and moves the
+    keyboard focus itself, the keyboard still starts the game at the title
+    and goes on at つぎへ, after a key or a click."""
+
+    STEP_1 = harness.expected.STORY[1]
+    NEXT = (harness.expected.CONTROL["Com1"].caption, harness.expected.box("Com1"))
+
+    def setUp(self):
+        self.game = harness.Game(harness.ARGS.program, harness.ARGS.files)
+        self.addCleanup(self.game.stop)
+        self.game.start()
+        Framed(self.game.window_id)
+
+    def started(self, how):
+        shot = self.game.wait_until("つぎへ after %s" % how,
+                                    lambda s: [(b.name, b.box) for b in s.buttons] == [self.NEXT])
+        self.assertEqual(self.game.texts()[1]["Message"], START_MESSAGE)
+        self.assertIsNotNone(shot.focused_button, "つぎへ has the keyboard after %s" % how)
+        return shot
+
+    def return_goes_on(self, shot):
+        self.game.key("Return")
+        self.game.wait_for_change(shot, "Return to press つぎへ")
+        self.assertEqual(self.game.texts()[1]["Message"], self.STEP_1)
+
+    def test_return_at_the_title_starts_and_the_next_return_presses_the_next_button(self):
+        self.game.key("Return")
+        self.return_goes_on(self.started("Return at the title"))
+
+    def test_after_a_click_on_the_title_return_presses_the_next_button(self):
+        self.game.click(100, 100)
+        self.return_goes_on(self.started("the title click"))
+
+
 class ResizableWindowUnderOpenbox(WithOpenbox):
     """The gestures above, on a window that is free to change its size."""
 
