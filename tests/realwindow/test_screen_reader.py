@@ -17,6 +17,7 @@ from harness import expected  # noqa: E402
 # The title click is press 0.
 TOTAL_PRESSES = expected.TOTAL_CLICKS - 1
 TITLE_NAME = expected.TEXT["titleName"]
+TITLE_HINT = expected.TEXT["titleHint"]
 CHOICE_QUESTION = expected.TEXT["choiceMessage"]
 CHOICE_CAPTIONS = expected.CHOICE_CAPTIONS
 OSHIMAI_QUESTION = expected.TEXT["oshimaiMessage"]
@@ -96,20 +97,23 @@ class ScreenReader(unittest.TestCase):
         game.start()
         # The window is a frame read by its caption, and the title holds the
         # focus, telling what it is and how to start.
-        said = self.reader.wait_to_say("Orca to read the title",
-                                       lambda text: TITLE_NAME in text, mark)
+        said = self.reader.wait_to_say("Orca to read the title and how to start",
+                                       lambda text: TITLE_HINT in text, mark)
         print("title: Orca said %r" % said, flush=True)
-        self.assertIn("Wenderlow frame", " ".join(said))
+        spoken = " ".join(said)
+        self.assertIn("Wenderlow frame", spoken)
+        self.assertTrue(harness.in_order(spoken, [TITLE_NAME, TITLE_HINT]), said)
         return game
 
-    def click_title(self, game):
-        """Orca's left click on the object with the focus (keypad slash),
-        as a keyboard player starts; Orca clicks it with the mouse."""
+    def start_by(self, game, key):
+        """Starts the game from the title, which has the focus, by key:
+        Return as a keyboard player does, or Orca's left click on the object
+        with the focus (keypad slash), which Orca makes with the mouse."""
         before_shot, before = game.texts()
         mark = self.reader.mark()
-        game.key("KP_Divide")
-        game.wait_for_change(before_shot, "the title click")
-        said = self.reader.wait_to_say("the title click's notification",
+        game.key(key)
+        game.wait_for_change(before_shot, "the title's %s" % key)
+        said = self.reader.wait_to_say("the title's %s to be read out" % key,
                                        lambda text: text.startswith("notification "), mark)
         _, texts = game.texts()
         return said, before, texts
@@ -157,9 +161,9 @@ class ScreenReader(unittest.TestCase):
 
     def test_orca_reads_every_press_of_a_game_played_by_keyboard(self):
         game = self.start_game(harness.ARGS.files)
-        said, before, texts = self.click_title(game)
+        said, before, texts = self.start_by(game, "Return")
         heard = notifications(said)
-        print("click on the title: Orca said %r" % said, flush=True)
+        print("Return at the title: Orca said %r" % said, flush=True)
         self.assertEqual(len(heard), 1, said)
         self.assertTrue(harness.in_order(heard[0], [self.picture_description(game), expected.CONTROL["Day"].caption,
                                              expected.CONTROL["Message"].caption] + mood_words(texts)), heard)
@@ -229,7 +233,7 @@ class ScreenReader(unittest.TestCase):
 
     def test_orca_reads_the_error_box_and_the_failed_press_says_nothing_more(self):
         game = self.start_game(None)
-        self.click_title(game)
+        self.start_by(game, "KP_Divide")
         # On to the first activity choice, then the second activity.
         for n in range(1, CHOICES[0] + 1):
             self.press(game, BUTTON_TOPS[0], "Return", "press %d" % n)
