@@ -4,12 +4,17 @@
 #include "core/Form.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -52,6 +57,34 @@ bool HeldKeys::released(int qtKey, State& state, quint64 timestamp, Control* tar
     return m_form.keyboard().up(*keyOf(qtKey), target);
 }
 
+void HeldKeys::releaseKeysUpOnTheServer()
+{
+    bool anyDown = false;
+    for (const State& state : std::as_const(m_keys))
+        anyDown = anyDown || (state.down && !state.releasedUnseen);
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!anyDown || !x11 || !x11->connection())
+        return;
+    // libxcb is the X platform plugin's, already loaded when X events come:
+    // the program itself does not link it.
+    void* library = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!library)
+        return;
+    const auto query = reinterpret_cast<decltype(&xcb_query_keymap)>(::dlsym(library, "xcb_query_keymap"));
+    const auto reply = reinterpret_cast<decltype(&xcb_query_keymap_reply)>(::dlsym(library, "xcb_query_keymap_reply"));
+    xcb_connection_t* connection = x11->connection();
+    xcb_query_keymap_reply_t* keymap = query && reply ? reply(connection, query(connection), nullptr) : nullptr;
+    ::dlclose(library);
+    if (!keymap)
+        return;
+    for (State& state : m_keys) {
+        const bool heldOnTheServer = state.scanCode < 256 && (keymap->keys[state.scanCode / 8] & (1 << (state.scanCode % 8)));
+        if (state.down && !heldOnTheServer)
+            state.releasedUnseen = true;
+    }
+    std::free(keymap);
+}
+
 Control* HeldKeys::controlOf(const QWidget* widget) const
 {
     for (const auto& control : m_form.controls()) {
@@ -67,7 +100,14 @@ bool HeldKeys::nativeEventFilter(const QByteArray& eventType, void* message, qin
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     // The top bit only says that another client sent the event.
-    if ((event->response_type & 0x7f) != XCB_KEY_RELEASE)
+    const auto type = event->response_type & 0x7f;
+    if (type == XCB_FOCUS_IN) {
+        // The keyboard comes back (after another program's grab, say): a key
+        // it let go of meanwhile was released where we could not see it.
+        releaseKeysUpOnTheServer();
+        return false;
+    }
+    if (type != XCB_KEY_RELEASE)
         return false;
     const auto* release = static_cast<const xcb_key_release_event_t*>(message);
     for (State& state : m_keys) {

@@ -20,7 +20,9 @@ class Form;
 // one here. And releases are read from the X events themselves: while the
 // error box is up, Qt drops every key event bound for the window behind it,
 // and the release of the key whose press opened the box goes there; such a
-// release reaches the rules before the key's next press.
+// release reaches the rules before the key's next press. So does one made
+// while another program had the keyboard grabbed, which the X server's
+// own state of the keys shows when the keyboard comes back.
 class HeldKeys : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -46,6 +48,9 @@ private:
     };
     // Tells the rules that the key came up; returns whether they took it.
     bool released(int qtKey, State& state, quint64 timestamp, Control* target);
+    // A key held here that the X server has up was released out of our
+    // sight: its release goes to the rules before its next press.
+    void releaseKeysUpOnTheServer();
     // The game's control that the widget shows, or nullptr.
     Control* controlOf(const QWidget* widget) const;
 

@@ -428,6 +428,44 @@ class _ProbeWindow:
         return False
 
 
+class KeyboardGrab:
+    """Another program holding the whole keyboard (XGrabKeyboard on the root
+    window, as a screen locker or a menu does) for as long as the with block
+    runs: the keys pressed and released meanwhile go to it."""
+
+    def __init__(self):
+        import ctypes
+        import ctypes.util
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                         ctypes.c_int, ctypes.c_ulong]
+        self.x.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = None
+
+    def __enter__(self):
+        self.display = self.x.XOpenDisplay(os.environ["DISPLAY"].encode())
+        if not self.display:
+            raise HarnessError("cannot open display %s" % os.environ["DISPLAY"])
+        # GrabModeAsync for pointer and keyboard, at CurrentTime.
+        status = self.x.XGrabKeyboard(self.display, self.x.XDefaultRootWindow(self.display), 0, 1, 1, 0)
+        if status != 0:
+            raise HarnessError("XGrabKeyboard refused (status %d)" % status)
+        self.x.XSync(self.display, 0)
+        return self
+
+    def __exit__(self, *exc):
+        self.x.XUngrabKeyboard(self.display, 0)
+        self.x.XSync(self.display, 0)
+        self.x.XCloseDisplay(self.display)
+        return False
+
+
 def send_wm_message(window_id, message_type, *data):
     """Asks the window manager for something about a window, by an EWMH
     client message: atom names in data are turned into atoms."""

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """What a hostile user can throw at the real window: a FIFO in a picture's
 place, a working folder whose name looks like markup, a key held down with the
-X server repeating it, and Qt's own command-line options."""
+X server repeating it, one let go while another program has the keyboard, and
+Qt's own command-line options."""
 
 import os
 import re
@@ -117,6 +118,28 @@ class HostileInput(GameScreenTest):
         game.key("Return")
         game.wait_for_change(middle, "the second of two presses")
         self.assertEqual(len(game.snapshot().buttons), 3, "two presses reach the first choice")
+
+    def test_a_key_released_while_another_program_has_the_keyboard_does_not_stick(self):
+        game = self.start(files=harness.ARGS.files)
+        subprocess.run(["xset", "r", "on"], check=True)
+        subprocess.run(["xset", "r", "rate", "300", "30"], check=True)
+        game.focus_window()
+        game.wait_until("つぎへ to have the keyboard", lambda shot: shot.focused_button is not None)
+        before = game.snapshot()
+        harness.x_tool("xdotool", "keydown", "Return")
+        try:
+            shot = game.wait_for_change(before, "the held Return to press つぎへ")
+        finally:
+            # Let go while another program holds the keyboard: the release
+            # goes to it, not to the game.
+            with harness.KeyboardGrab():
+                harness.x_tool("xdotool", "keyup", "Return")
+        self.assertEqual(game.texts()[1]["Message"], STEP_1)
+        # The keyboard is back: a fresh Return presses again.
+        shot = game.snapshot()
+        game.key("Return")
+        game.wait_for_change(shot, "a fresh Return after the grab to press つぎへ")
+        self.assertNotEqual(game.texts()[1]["Message"], STEP_1)
 
     def test_the_error_box_takes_one_fresh_return_whatever_key_opened_it(self):
         # Without pictures, the activity's press opens the box.
