@@ -61,7 +61,7 @@ void HeldKeys::releaseKeysUpOnTheServer()
 {
     bool anyDown = false;
     for (const State& state : std::as_const(m_keys))
-        anyDown = anyDown || (state.down && !state.releasedUnseen);
+        anyDown = anyDown || state.down;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!anyDown || !x11 || !x11->connection())
         return;
@@ -77,10 +77,19 @@ void HeldKeys::releaseKeysUpOnTheServer()
     ::dlclose(library);
     if (!keymap)
         return;
-    for (State& state : m_keys) {
+    for (auto it = m_keys.begin(); it != m_keys.end(); ++it) {
+        State& state = it.value();
+        if (!state.down)
+            continue;
         const bool heldOnTheServer = state.scanCode < 256 && (keymap->keys[state.scanCode / 8] & (1 << (state.scanCode % 8)));
-        if (state.down && !heldOnTheServer)
+        if (!heldOnTheServer) {
             state.releasedUnseen = true;
+        } else if (state.releasedUnseen) {
+            // Still held after the keyboard went elsewhere and came back:
+            // its repeats press nothing.
+            state.releasedUnseen = false;
+            m_form.keyboard().down(*keyOf(it.key()), true);
+        }
     }
     std::free(keymap);
 }
@@ -158,7 +167,8 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
         // A key released while another program had the keyboard never tells
         // us so.
         if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive) {
-            m_keys.clear();
+            for (State& state : m_keys)
+                state.releasedUnseen = state.down;
             m_form.keyboard().lost();
         }
         break;
