@@ -18,10 +18,12 @@ package_packages=(
     build-essential debhelper dpkg-dev
 )
 # The Windows program is built by mingw-w64; its pictures and fonts still come
-# from the host's tools (Qt's SVG renderer, fontTools). Its in-process
+# from the host's tools (Qt's SVG renderer, fontTools), its icon is packed by
+# icoutils. Its in-process
 # expectations are built with it, in doctest.
 windows_packages=(
     g++-mingw-w64-x86-64-posix
+    icoutils
     libz-mingw-w64-dev
     nsis
     doctest-dev
@@ -65,19 +67,35 @@ done
 case " ${packages[*]} " in
     *" nodejs "*) command -v npm >/dev/null || missing+=(npm) ;;
 esac
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The browser build compiles Debian's own sources of zlib and libpng, which
+# are fetched for the machine as the packages are installed.
+needs_web_sources=
+case "${1:-test}" in web|test) needs_web_sources=1 ;; esac
+web_sources() {
+    [ -n "$needs_web_sources" ] || return 0
+    local here
+    here=$(cd "$(dirname "$0")/.." && pwd)
+    [ -f "$("$here/backends/web/fetch-png-sources.sh" --where)/libpng/pngread.c" ] && return 0
+    echo "Fetching Debian's sources of zlib and libpng for the browser build..."
+    "${as_root[@]}" "$here/backends/web/fetch-png-sources.sh"
+}
 
-echo "Installing: ${missing[*]}"
 # sudo drops most of the environment, DEBIAN_FRONTEND with it: hand it over
 # as an argument so that debconf does not look for a terminal to ask on.
 as_root=(env DEBIAN_FRONTEND=noninteractive)
-if [ "$(id -u)" -ne 0 ]; then
+if [ "$(id -u)" -ne 0 ] && { [ ${#missing[@]} -gt 0 ] || [ -n "$needs_web_sources" ]; }; then
     if ! command -v sudo >/dev/null; then
         echo "Installing needs root: run this as root, or install sudo and add yourself to its group." >&2
         exit 1
     fi
     as_root=(sudo "${as_root[@]}")
 fi
+if [ ${#missing[@]} -eq 0 ]; then
+    web_sources
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
 # Another package manager at work (a desktop's automatic updates, say) holds
 # the package locks for a while: wait for it, up to ten minutes, and say so
 # once, instead of failing at once.
@@ -113,3 +131,4 @@ apt_get install -y -q --no-install-recommends "${missing[@]}"
 if command -v fc-cache >/dev/null; then
     "${as_root[@]}" fc-cache --system-only
 fi
+web_sources

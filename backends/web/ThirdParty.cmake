@@ -1,13 +1,15 @@
-# zlib and libpng for the browser build, from Debian's own sources, fetched
-# into the build: Emscripten's ports would download theirs from elsewhere.
-# Included before the core, whose picture checks ask zlib (ZLIB::ZLIB) why
-# damaged picture data gave out.
+# zlib and libpng for the browser build, from Debian's own sources, which
+# scripts/install-deps.sh fetched for the machine (backends/web/
+# fetch-png-sources.sh): the build reads them and fetches nothing.
+# Emscripten's ports would download theirs from elsewhere. Included before
+# the core, whose picture checks ask zlib (ZLIB::ZLIB) why damaged picture
+# data gave out.
 enable_language(C)
-set(_third "${CMAKE_BINARY_DIR}/third_party")
-execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/fetch-png-sources.sh" "${_third}"
-                RESULT_VARIABLE _fetched)
-if(NOT _fetched EQUAL 0)
-    message(FATAL_ERROR "Debian's sources of zlib and libpng could not be fetched")
+execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/fetch-png-sources.sh" --where
+                OUTPUT_VARIABLE _third OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT EXISTS "${_third}/zlib/inflate.c" OR NOT EXISTS "${_third}/libpng/pngread.c")
+    message(FATAL_ERROR "Debian's sources of zlib and libpng are not in ${_third}: "
+                        "run scripts/install-deps.sh web first (make web does)")
 endif()
 
 set(_zlib_files adler32 crc32 inffast inflate inftrees zutil)
@@ -22,7 +24,7 @@ set(_png_files png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngru
 list(TRANSFORM _png_files PREPEND "${_third}/libpng/")
 list(TRANSFORM _png_files APPEND ".c")
 add_library(web_png STATIC ${_png_files})
-target_include_directories(web_png SYSTEM PUBLIC "${_third}/libpng" "${_third}/png")
+target_include_directories(web_png SYSTEM PUBLIC "${_third}/libpng" "${CMAKE_BINARY_DIR}/third_party/png")
 target_compile_options(web_png PRIVATE -w)
 target_link_libraries(web_png PUBLIC web_zlib)
 
