@@ -1222,10 +1222,19 @@ class Game:
 
 
 def screenshot_of(window_id):
-    """An X window's pixels as an RGB picture."""
-    return RgbPicture.from_ppm(subprocess.run(
-        ["import", "-window", str(window_id), "-depth", "8", "ppm:-"],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True, timeout=bound(TIMEOUT)).stdout)
+    """An X window's pixels as an RGB picture ("root": the whole screen), as
+    the screen shows them: taken in this process through XCB by Pillow, the
+    window's box cut from the screen."""
+    from PIL import ImageGrab
+    display = os.environ["DISPLAY"]
+    if window_id == "root":
+        return RgbPicture.from_image(ImageGrab.grab(xdisplay=display))
+    x, y, width, height, _ = window_geometry(window_id)
+    screen = ImageGrab.grab(xdisplay=display)
+    if x < 0 or y < 0 or x + width > screen.width or y + height > screen.height:
+        raise HarnessError("window %s at %r lies partly off the screen %r"
+                           % (window_id, (x, y, width, height), screen.size))
+    return RgbPicture.from_image(screen.crop((x, y, x + width, y + height)))
 
 
 class ErrorBox:
@@ -1261,34 +1270,16 @@ class RgbPicture:
         self.width, self.height, self.pixels = width, height, pixels
 
     @classmethod
-    def from_ppm(cls, data):
-        # P6 header: magic, width, height, maximum, each ended by white space.
-        fields, position = [], 0
-        while len(fields) < 4:
-            while data[position:position + 1].isspace():
-                position += 1
-            if data[position:position + 1] == b"#":
-                position = data.index(b"\n", position) + 1
-                continue
-            end = position
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[position:end])
-            position = end
-        position += 1
-        if fields[0] != b"P6" or fields[3] != b"255":
-            raise HarnessError("unexpected picture header %r" % fields)
-        width, height = int(fields[1]), int(fields[2])
-        pixels = data[position:position + width * height * 3]
-        if len(pixels) != width * height * 3:
-            raise HarnessError("short picture data")
-        return cls(width, height, pixels)
+    def from_image(cls, image):
+        """A Pillow image's pixels, alpha dropped."""
+        image = image.convert("RGB")
+        return cls(image.width, image.height, image.tobytes())
 
     @classmethod
     def from_file(cls, path):
-        return cls.from_ppm(subprocess.run(
-            ["convert", path, "-depth", "8", "ppm:-"], stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE, check=True, timeout=bound(TIMEOUT)).stdout)
+        from PIL import Image
+        with Image.open(path) as image:
+            return cls.from_image(image)
 
     def crop(self, box):
         """The part (x, y, width, height) of the picture, cut at its edges."""
@@ -1304,10 +1295,9 @@ class RgbPicture:
         return tuple(self.pixels[at:at + 3])
 
     def save_png(self, path):
+        from PIL import Image
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-        header = b"P6\n%d %d\n255\n" % (self.width, self.height)
-        subprocess.run(["convert", "ppm:-", "png:" + path], input=header + self.pixels,
-                       check=True, timeout=bound(TIMEOUT))
+        Image.frombytes("RGB", (self.width, self.height), self.pixels).save(path)
 
 
 def red_pixels(picture):
