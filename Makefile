@@ -5,12 +5,9 @@
 # make web      installs what the browser build needs, builds build-web/site/ and
 #               build-web/Wenderlow-<version>-web.zip; make serve-web serves the site.
 # make, make build   only configure and build; make package builds the .deb.
-BUILD_DIR ?= build
-WINDOWS_DIR ?= build-windows
-WEB_DIR ?= build-web
+include cmake/build-folders.mk
 WEB_PORT ?= 8000
 BUILD_TYPE ?= RelWithDebInfo
-PACKAGE_DIR ?= build-package
 JOBS ?= $(shell nproc)
 # CI sets WERROR=ON: a compiler warning then fails the build.
 WERROR ?= OFF
@@ -19,8 +16,11 @@ WERROR ?= OFF
 
 all: build
 
+# The tests find the other trees where these folders say.
 configure:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DWENDERLOW_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DWENDERLOW_WERROR=$(WERROR) \
+	    -DWENDERLOW_WINDOWS_BUILD_DIR=$(abspath $(WINDOWS_DIR)) -DWENDERLOW_WEB_BUILD_DIR=$(abspath $(WEB_DIR)) \
+	    -DWENDERLOW_PACKAGE_DIR=$(abspath $(PACKAGE_DIR))
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
