@@ -6,8 +6,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QPen>
 
 namespace {
 
@@ -117,12 +116,14 @@ void ImageWidget::paintEvent(QPaintEvent*)
     if (!m_shown.isNull())
         painter.drawImage(QPoint(0, 0), m_shown);
     if (m_focusShown && hasFocus()) {
-        // The style's focus frame, inside the picture's edge.
-        QStyleOptionFocusRect frame;
-        frame.initFrom(this);
-        frame.rect = rect().adjusted(3, 3, -3, -3);
-        frame.backgroundColor = palette().color(QPalette::Window);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+        // An outline in the highlight colour, inside the picture's edge, as
+        // the style marks a focused button; the style's own focus frame fills
+        // its whole box, which over a picture would tint all of it.
+        QPen outline(palette().color(QPalette::Highlight), 2);
+        painter.setPen(outline);
+        painter.setBrush(Qt::NoBrush);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 3, 3);
     }
 }
 

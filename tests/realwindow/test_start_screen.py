@@ -152,13 +152,19 @@ class StartScreen(unittest.TestCase):
         self.assertEqual(title.description, TITLE_HINT)
         action = title.queryAction()
         self.assertIn("press", [action.getName(i).lower() for i in range(action.nActions)])
-        # Tab and Shift+Tab find nothing else to go to, and press nothing.
+        # Tab and Shift+Tab find nothing else to go to, and press nothing;
+        # the focus, not drawn at start, shows once the keyboard is used.
         before = game.snapshot()
+        unmarked = game.settled_screenshot()
         for key in ("Tab", "shift+Tab"):
             game.key(key)
             self.assertIsNone(game.stays_unchanged(before), "%s changed the start screen" % key)
             game.app.clearCache()
             self.assertTrue(title.getState().contains(harness.atspi().STATE_FOCUSED), key)
+        marked = game.settled_screenshot()
+        self.assertTrue(harness.region_equal(unmarked, marked, (8, 8, 544, 364)),
+                        "the focus is marked along the title's edge, not over it")
+        self.assertFalse(harness.region_equal(unmarked, marked, (0, 0, 560, 8)), "no focus shown after Tab")
 
     def test_each_key_that_presses_a_button_starts_the_game_at_the_title(self):
         for key in ("Return", "space", "KP_Enter"):
