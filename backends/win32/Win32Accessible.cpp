@@ -142,7 +142,7 @@ public:
         const Control& control = controlOf(id);
         if (control.kind() != Control::Kind::Image)
             return S_FALSE;
-        *description = bstr(toWide(static_cast<const Image&>(control).description()));
+        *description = bstr(toWide(static_cast<const Image&>(control).accessibleDescription()));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
@@ -194,11 +194,12 @@ public:
         long flags = control.isVisible() ? 0 : STATE_SYSTEM_INVISIBLE;
         if (control.kind() == Control::Kind::Label)
             flags |= STATE_SYSTEM_READONLY;
-        if (HWND button = m_window->buttonWindow(control)) {
+        // A button's window takes the focus, shown or not, as the system's
+        // buttons say; a picture takes it while it answers presses.
+        if (m_window->buttonWindow(control) || control.takesFocus())
             flags |= STATE_SYSTEM_FOCUSABLE;
-            if (GetFocus() == button)
-                flags |= STATE_SYSTEM_FOCUSED;
-        }
+        if (m_window->focusedControl() == &control)
+            flags |= STATE_SYSTEM_FOCUSED;
         if (m_window->form().errorBoxShowing() && control.answersClicks())
             flags |= STATE_SYSTEM_UNAVAILABLE;
         state->lVal = flags;
@@ -231,16 +232,12 @@ public:
         VariantInit(focus);
         if (!m_window)
             return RPC_E_DISCONNECTED;
-        HWND focused = GetFocus();
-        const auto& controls = m_window->form().controls();
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            if (m_window->buttonWindow(*controls[i]) == focused && focused) {
-                focus->vt = VT_I4;
-                focus->lVal = long(i + 1);
-                return S_OK;
-            }
+        if (const Control* control = m_window->focusedControl()) {
+            focus->vt = VT_I4;
+            focus->lVal = accessibleChildOf(m_window->form(), *control);
+            return S_OK;
         }
-        if (focused == m_window->handle()) {
+        if (GetFocus() == m_window->handle()) {
             focus->vt = VT_I4;
             focus->lVal = CHILDID_SELF;
             return S_OK;

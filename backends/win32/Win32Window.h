@@ -31,6 +31,9 @@ public:
     void setIcon(const Picture& icon) override;
     Size textExtent(const Label& label) const override;
     void show() override;
+    Control* focusedControl() const override;
+    void setFocus(Control& control) override;
+    void setHeldDown(Control& control, bool down) override;
     void announce(const std::string& text) override;
     void showErrorBox(const std::string& title, const ErrorReport& report) override;
     Picture embeddedPicture(const char* name) const override;
@@ -45,6 +48,13 @@ public:
     // Presses the control later, from the message loop: an assistive
     // technology's action must not run the game inside its own call.
     void pressLater(std::size_t index);
+    // Hands a key that presses controls to the form's keyboard rules, from
+    // the message loop before the dialog keys see it; true when they took
+    // it, and it then goes no further.
+    bool handOverKey(const MSG& message);
+    // Whether the title picture, or another picture holding the focus, is
+    // to show it: the window has the keyboard and the player has used it.
+    bool showsFocusOn(const Control& control) const;
 
 private:
     // Cuts the accessible object off from this peer and lets go of it.
@@ -81,9 +91,10 @@ private:
     void buttonChanged(HWND button, Control& control, Control::Change what);
     LRESULT drawButton(NMCUSTOMDRAW& draw);
     Control* controlOfButton(HWND button) const;
-    void keepFocusOnAVisibleButton();
-    void pressFocusedButton();
     LRESULT activated(WPARAM wParam, LPARAM lParam);
+    // The focus (Win32Focus.cpp).
+    void focusChanged();
+    bool isOurs(HWND window) const;
 
     Form& m_form;
     HWND m_window = nullptr;
@@ -96,7 +107,15 @@ private:
     mutable std::map<std::pair<int, bool>, std::unique_ptr<TextPainter>> m_painters;
     OwnedBitmap m_canvas;
     Control* m_pressed = nullptr;
+    // The window that had the focus when the window was last deactivated,
+    // or that is to take it once the window is active: a button, or the
+    // window itself for the picture that holds the focus.
     HWND m_lastFocus = nullptr;
+    // The picture that holds the focus while the window itself has it: a
+    // picture has no window of its own.
+    Control* m_focusedPicture = nullptr;
+    // Whether a key has gone down in the window since it was made.
+    bool m_keyboardUsed = false;
     std::wstring m_announcement;
     Owned<IAccessible*, LetGoOfAccessible> m_accessible;
     OwnedIcon m_bigIcon;
