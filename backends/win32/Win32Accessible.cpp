@@ -205,11 +205,20 @@ public:
         state->lVal = flags;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override
     {
-        if (help)
-            *help = nullptr;
-        return DISP_E_MEMBERNOTFOUND;
+        if (!help)
+            return E_POINTER;
+        *help = nullptr;
+        if (!m_window || !valid(child))
+            return m_window ? E_INVALIDARG : RPC_E_DISCONNECTED;
+        // A picture that answers presses says how to press it; UI
+        // Automation's proxy gives this as the element's help text, which
+        // Narrator reads after the name.
+        if (!actionable(child.lVal) || controlOf(child.lVal).kind() != Control::Kind::Image)
+            return S_FALSE;
+        *help = bstr(toWide(static_cast<const Image&>(controlOf(child.lVal)).accessibleDescription()));
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, long* topic) override
     {

@@ -1,19 +1,25 @@
 // The Win32 backend's own: the extended form of a full path, in which a
-// picture opens at any length, the title of the box, and what the system's
-// PNG decoder keeps of its own, which the bound on decoding counts.
+// picture opens at any length, the title of the box, what the system's
+// PNG decoder keeps of its own, which the bound on decoding counts, and the
+// focus event and help text a screen reader gets at the title.
 #include "core/pictures/PictureCheck.h"
 #include "core/Application.h"
 #include "backends/win32/Win32Platform.h"
+#include "backends/win32/Win32Window.h"
 #include "backends/win32/Wic.h"
+#include "support/GameFixture.h"
 #include "png/Png.h"
 #include "shared/PlayFolder.h"
 
 #include <doctest.h>
 
 #include <windows.h>
+#include <oleacc.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 TEST_CASE("a full path takes the extended form that opens at any length")
 {
@@ -115,4 +121,60 @@ TEST_CASE("the bound counts no fewer bytes than the system's decoder keeps")
             CHECK(picture.height == 3);
         }
     }
+}
+
+namespace {
+
+// The focus events the program raises for its game window's children.
+std::vector<long>* focusEvents = nullptr;
+
+void CALLBACK noteFocus(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (focusEvents && object == OBJID_CLIENT && std::wstring(name) == gameWindowClass)
+        focusEvents->push_back(child);
+}
+
+} // namespace
+
+TEST_CASE("a screen reader is told that the title has the focus as the game shows, and reads how to start")
+{
+    std::vector<long> seen;
+    focusEvents = &seen;
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, &noteFocus,
+                                               GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    REQUIRE(hook);
+    {
+        Game game;
+        TForm1& form = *game.form;
+        driver::pumpEvents();
+        const long title = accessibleChildOf(form, *form.Title);
+        CHECK(std::find(seen.begin(), seen.end(), title) != seen.end());
+
+        // What it reads there: the name, then (as the proxy's help text
+        // for UI Automation too) how to start.
+        IAccessible* accessible = nullptr;
+        REQUIRE(SUCCEEDED(AccessibleObjectFromWindow(dynamic_cast<Win32Window&>(form.peer()).handle(),
+                                                     DWORD(OBJID_CLIENT), accessibleIid(),
+                                                     reinterpret_cast<void**>(&accessible))));
+        VARIANT child;
+        VariantInit(&child);
+        child.vt = VT_I4;
+        child.lVal = title;
+        BSTR help = nullptr;
+        CHECK(accessible->get_accHelp(child, &help) == S_OK);
+        CHECK(toUtf8(help ? std::wstring(help, SysStringLen(help)) : std::wstring()) == form.Title->accessibleDescription());
+        SysFreeString(help);
+        // Once the title is gone, it has no help to give.
+        driver::key(driver::PlayerKey::Return);
+        driver::pumpEvents();
+        REQUIRE_FALSE(form.Title->isVisible());
+        help = nullptr;
+        CHECK(accessible->get_accHelp(child, &help) == S_FALSE);
+        SysFreeString(help);
+        accessible->Release();
+    }
+    UnhookWinEvent(hook);
+    focusEvents = nullptr;
 }
