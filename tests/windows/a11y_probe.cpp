@@ -12,7 +12,7 @@
 //   tree               the window's accessible children (name, description,
 //                      role, state, default action, place), the child that
 //                      the window says has the focus, and its child windows
-//                      (class, text, visibility, place, focus)
+//                      (class, text, visibility, place, focus, drawn pushed)
 //   do N               the default action of accessible child N
 //   click N            BM_CLICK, posted to child window N (creation order, from 0)
 //   window             the window's caption, client size, place and state
@@ -259,6 +259,7 @@ Json tree()
                               .flag("visible", IsWindowVisible(child) != 0)
                               .flag("enabled", IsWindowEnabled(child) != 0)
                               .flag("focused", thread.hwndFocus == child)
+                              .flag("pushed", (SendMessageW(child, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0)
                               .number("id", GetDlgCtrlID(child))
                               .rect("place", clientPlace(game, child)));
     }

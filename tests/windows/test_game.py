@@ -174,6 +174,25 @@ def presses_in(events):
     return [e for e in events if e["event"] == "liveregion"]
 
 
+# The focus ring on the title, drawn as a button's is, 4 pixels inside the
+# picture: its four sides, each one pixel wide, as (x0, y0, x1, y1).
+RING_SIDES = [(4, 4, 556, 5), (4, 375, 556, 376), (4, 4, 5, 376), (555, 4, 556, 376)]
+
+
+def title_picture():
+    return harness.RgbPicture.from_file(os.path.join(wine.ARGS.build_art, "title.png"))
+
+
+def shows_focus_ring(shot, title):
+    """Whether the screen is the title picture with its focus ring: each
+    side of the ring differs from the picture, and nothing else does."""
+    def only(side):
+        x0, y0, x1, y1 = side
+        return [(0, 0, 560, y0), (0, y1, 560, 380), (0, y0, x0, y1), (x1, y0, 560, y1)]
+    return (all(harness.compare_outside(shot, title, only(side), 0)[1] > 0 for side in RING_SIDES)
+            and harness.compare_outside(shot, title, RING_SIDES, 0)[1] == 0)
+
+
 class TitleKeys(screens.GameScreenTest):
     """The title started from the keyboard, through the X server as a
     player's keys: Return, Space and the keypad's Enter are each one title
@@ -232,28 +251,16 @@ class TitleKeys(screens.GameScreenTest):
 
     def test_a_space_held_on_the_title_shows_its_focus_and_starts_it_as_it_comes_up(self):
         game = self.new_game()
-        title = harness.RgbPicture.from_file(os.path.join(wine.ARGS.build_art, "title.png"))
+        title = title_picture()
         harness.wait_for("the screen to show title.png exactly",
                          lambda: harness.compare_outside(game.settled_screenshot(), title, [], 0)[1] == 0)
-        # The focus ring, drawn as a button's is, 4 pixels inside the picture:
-        # its four sides, each one pixel wide, as (x0, y0, x1, y1).
-        sides = [(4, 4, 556, 5), (4, 375, 556, 376), (4, 4, 5, 376), (555, 4, 556, 376)]
-
-        def only(side):
-            """Masks that leave only side to compare."""
-            x0, y0, x1, y1 = side
-            return [(0, 0, 560, y0), (0, y1, 560, 380), (0, y0, x0, y1), (x1, y0, 560, y1)]
-
         mark = game.probe.mark()
         harness.x_tool("xdotool", "keydown", "space")
         try:
             # Space presses as it comes up: while it is held, the title only
             # shows that the keyboard is on it.
             shot = harness.wait_for("the focus ring on the title", lambda: (
-                lambda shown: shown if all(harness.compare_outside(shown, title, only(side), 0)[1] > 0
-                                           for side in sides) else None)(game.settled_screenshot()))
-            self.assertEqual(harness.compare_outside(shot, title, sides, 0)[1], 0,
-                             "the ring is all that differs from the picture")
+                lambda shown: shown if shows_focus_ring(shown, title) else None)(game.settled_screenshot()))
             self.assertEqual(presses_in(game.probe.events_since(mark)), [], "Space pressed as it went down")
             if wine.ARGS.shots:
                 shot.save_png(os.path.join(wine.ARGS.shots, "windows-title-focus.png"))
@@ -262,6 +269,34 @@ class TitleKeys(screens.GameScreenTest):
         spoken = game.probe.wait_for_event("the title's announcement", lambda e: e["event"] == "liveregion", mark)
         self.assertEqual(spoken["name"], AFTER_TITLE)
         self.assertEqual(game.tree()["focus"], NEXT_CHILD)
+
+        # Held on つぎへ, Space draws the button pushed until it comes up,
+        # and then presses it once.
+        mark = game.probe.mark()
+        harness.x_tool("xdotool", "keydown", "space")
+        try:
+            harness.wait_for("つぎへ drawn pushed", lambda: game.tree()["windows"][0]["pushed"])
+            self.assertEqual(presses_in(game.probe.events_since(mark)), [], "Space pressed as it went down")
+        finally:
+            harness.x_tool("xdotool", "keyup", "space")
+        game.probe.wait_for_event("story step 1", lambda e: e["event"] == "liveregion", mark)
+        self.assertFalse(game.tree()["windows"][0]["pushed"])
+        line = expected.STORY[expected.click(2).step].replace("\r\n", "\n")
+        self.assertEqual((game.texts()[1]["Message"] or "").replace("\r\n", "\n"), line)
+
+    def test_tab_and_shift_tab_leave_the_focus_on_the_title_and_show_it(self):
+        game = self.new_game()
+        title = title_picture()
+        for key in ("Tab", "shift+Tab"):
+            game.key(key)
+            # The keyboard was used: the focus shows, still on the title.
+            harness.wait_for("the focus ring on the title after %s" % key,
+                             lambda: shows_focus_ring(game.settled_screenshot(), title))
+            self.assertEqual(game.tree()["focus"], TITLE_CHILD, key)
+        mark = game.probe.mark()
+        game.key("Return")
+        spoken = game.probe.wait_for_event("the title's announcement", lambda e: e["event"] == "liveregion", mark)
+        self.assertEqual(spoken["name"], AFTER_TITLE)
 
 
 class ErrorBox(screens.GameScreenTest):
