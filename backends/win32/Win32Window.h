@@ -11,6 +11,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <unknwn.h>
 
 #include <map>
 #include <memory>
@@ -134,5 +135,20 @@ long announcementChild(const Form& form);
 // IID_IAccessible, defined here: mingw's oleacc library gives it as code.
 const GUID& accessibleIid();
 
+// The window that the window's accessible object reads, or nullptr once the
+// window is gone.
+Win32Window* windowOfAccessible(IAccessible* accessible);
+
 // Says text through UI Automation's notification, where the system has one.
 void raiseUiaNotification(HWND window, const std::wstring& text);
+// What UI Automation's proxy finds beyond MSAA for a child of the window's
+// accessible object (or CHILDID_SELF): an IAccessibleEx that is also the
+// child's provider, with the Invoke pattern where its default action is, its
+// keyboard focus and its help text. It holds on to owner.
+IUnknown* makeUiaElement(IAccessible* owner, long child);
+const GUID& uiaAccessibleExIid();
+// UI Automation's Invoke pattern, which mingw-w64's headers lack.
+struct IInvokeProvider : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE Invoke() = 0;
+};

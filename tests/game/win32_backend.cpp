@@ -1,7 +1,8 @@
 // The Win32 backend's own: the extended form of a full path, in which a
 // picture opens at any length, the title of the box, what the system's
-// PNG decoder keeps of its own, which the bound on decoding counts, and the
-// focus event and help text a screen reader gets at the title.
+// PNG decoder keeps of its own, which the bound on decoding counts, and what
+// a screen reader gets at the title: the focus event, the help text, and UI
+// Automation's Invoke through the accessible object's IAccessibleEx.
 #include "core/pictures/PictureCheck.h"
 #include "core/Application.h"
 #include "backends/win32/Win32Platform.h"
@@ -15,6 +16,8 @@
 
 #include <windows.h>
 #include <oleacc.h>
+#include <servprov.h>
+#include <uiautomationcore.h>
 #include <wincodec.h>
 
 #include <algorithm>
@@ -136,6 +139,16 @@ void CALLBACK noteFocus(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG chi
         focusEvents->push_back(child);
 }
 
+// The window's accessible object, as a screen reader gets it.
+IAccessible* accessibleOf(const Form& form)
+{
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(dynamic_cast<Win32Window&>(form.peer()).handle(), DWORD(OBJID_CLIENT),
+                                          accessibleIid(), reinterpret_cast<void**>(&accessible))))
+        return nullptr;
+    return accessible;
+}
+
 } // namespace
 
 TEST_CASE("a screen reader is told that the title has the focus as the game shows, and reads how to start")
@@ -152,12 +165,9 @@ TEST_CASE("a screen reader is told that the title has the focus as the game show
         const long title = accessibleChildOf(form, *form.Title);
         CHECK(std::find(seen.begin(), seen.end(), title) != seen.end());
 
-        // What it reads there: the name, then (as the proxy's help text
-        // for UI Automation too) how to start.
-        IAccessible* accessible = nullptr;
-        REQUIRE(SUCCEEDED(AccessibleObjectFromWindow(dynamic_cast<Win32Window&>(form.peer()).handle(),
-                                                     DWORD(OBJID_CLIENT), accessibleIid(),
-                                                     reinterpret_cast<void**>(&accessible))));
+        // What it reads there as help: how to start.
+        IAccessible* accessible = accessibleOf(form);
+        REQUIRE(accessible);
         VARIANT child;
         VariantInit(&child);
         child.vt = VT_I4;
@@ -177,4 +187,91 @@ TEST_CASE("a screen reader is told that the title has the focus as the game show
     }
     UnhookWinEvent(hook);
     focusEvents = nullptr;
+}
+
+namespace {
+
+// The interfaces' ids as UI Automation's proxy asks for them, and its ids
+// of what the test reads.
+const GUID serviceProviderIid = {0x6d5140c1, 0x7436, 0x11ce, {0x80, 0x34, 0x00, 0xaa, 0x00, 0x60, 0x09, 0xfa}};
+const GUID rawElementIid = {0xd6dd68d1, 0x86fd, 0x4332, {0x86, 0x66, 0x9a, 0xbe, 0xde, 0xa2, 0xd2, 0x4c}};
+const GUID invokeProviderIid = {0x54fcb24b, 0xe18e, 0x47a2, {0xb4, 0xd3, 0xec, 0xcb, 0xe7, 0x75, 0x99, 0xa2}};
+const GUID accessibleExIid = {0xf8b80ada, 0x2c44, 0x48d0, {0x89, 0xbe, 0x5f, 0xf2, 0x3c, 0x9c, 0xd8, 0x75}};
+constexpr PATTERNID invokePattern = 10000;
+constexpr PROPERTYID hasKeyboardFocus = 30008;
+constexpr PROPERTYID isKeyboardFocusable = 30009;
+constexpr PROPERTYID helpText = 30013;
+
+// A property as UI Automation's proxy reads it: a truth, or a text ("-" for
+// neither).
+std::string propertyOf(IRawElementProviderSimple& element, PROPERTYID property)
+{
+    VARIANT value;
+    VariantInit(&value);
+    if (FAILED(element.GetPropertyValue(property, &value)))
+        return "(failed)";
+    std::string text = "-";
+    if (value.vt == VT_BOOL)
+        text = value.boolVal ? "true" : "false";
+    else if (value.vt == VT_BSTR)
+        text = toUtf8(std::wstring(value.bstrVal, SysStringLen(value.bstrVal)));
+    VariantClear(&value);
+    return text;
+}
+
+} // namespace
+
+TEST_CASE("UI Automation's proxy finds the title focused, with how to start, and its Invoke starts the game")
+{
+    Game game;
+    TForm1& form = *game.form;
+    driver::pumpEvents();
+    // As the proxy reaches it: the MSAA object's IAccessibleEx service, and
+    // the title's element beyond MSAA.
+    IAccessible* accessible = accessibleOf(form);
+    REQUIRE(accessible);
+    IServiceProvider* services = nullptr;
+    REQUIRE(accessible->QueryInterface(serviceProviderIid, reinterpret_cast<void**>(&services)) == S_OK);
+    IAccessibleEx* window = nullptr;
+    REQUIRE(services->QueryService(accessibleExIid, accessibleExIid, reinterpret_cast<void**>(&window))
+            == S_OK);
+    IAccessibleEx* title = nullptr;
+    REQUIRE(window->GetObjectForChild(accessibleChildOf(form, *form.Title), &title) == S_OK);
+    REQUIRE(title);
+    IRawElementProviderSimple* element = nullptr;
+    REQUIRE(title->QueryInterface(rawElementIid, reinterpret_cast<void**>(&element)) == S_OK);
+    IAccessible* pair = nullptr;
+    long pairChild = 0;
+    CHECK(title->GetIAccessiblePair(&pair, &pairChild) == S_OK);
+    CHECK(pairChild == accessibleChildOf(form, *form.Title));
+    if (pair)
+        pair->Release();
+
+    CHECK(propertyOf(*element, hasKeyboardFocus) == "true");
+    CHECK(propertyOf(*element, isKeyboardFocusable) == "true");
+    CHECK(propertyOf(*element, helpText) == form.Title->accessibleDescription());
+    IUnknown* pattern = nullptr;
+    REQUIRE(element->GetPatternProvider(invokePattern, &pattern) == S_OK);
+    REQUIRE(pattern);
+    IInvokeProvider* invoke = nullptr;
+    REQUIRE(pattern->QueryInterface(invokeProviderIid, reinterpret_cast<void**>(&invoke)) == S_OK);
+    CHECK(invoke->Invoke() == S_OK);
+    driver::pumpEvents();
+    CHECK_FALSE(form.Title->isVisible());
+    CHECK(form.sinkou == 1);
+    CHECK(driver::focusedControl(form) == form.Com1);
+
+    // Gone, the title has neither the focus nor anything to invoke.
+    CHECK(propertyOf(*element, hasKeyboardFocus) == "false");
+    CHECK(propertyOf(*element, isKeyboardFocusable) == "false");
+    IUnknown* none = nullptr;
+    CHECK(element->GetPatternProvider(invokePattern, &none) == S_OK);
+    CHECK(none == nullptr);
+    CHECK(invoke->Invoke() != S_OK);
+    driver::pumpEvents();
+    CHECK(form.sinkou == 1);
+
+    for (IUnknown* held : std::initializer_list<IUnknown*>{invoke, pattern, element, title, window, services,
+                                                           accessible})
+        held->Release();
 }
