@@ -4,6 +4,7 @@
 #include "Win32Window.h"
 
 #include <oleacc.h>
+#include <servprov.h>
 
 namespace {
 
@@ -15,7 +16,10 @@ BSTR bstr(const std::wstring& text)
     return SysAllocStringLen(text.data(), UINT(text.size()));
 }
 
-class WindowAccessible final : public IAccessible
+// {6D5140C1-7436-11CE-8034-00AA006009FA}, defined here as IID_IAccessible is.
+const GUID iidServiceProvider = {0x6d5140c1, 0x7436, 0x11ce, {0x80, 0x34, 0x00, 0xaa, 0x00, 0x60, 0x09, 0xfa}};
+
+class WindowAccessible final : public IAccessible, public IServiceProvider
 {
 public:
     explicit WindowAccessible(Win32Window& window)
@@ -24,6 +28,7 @@ public:
     }
 
     void disconnect() { m_window = nullptr; }
+    Win32Window* window() const { return m_window; }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
@@ -35,8 +40,30 @@ public:
             AddRef();
             return S_OK;
         }
+        if (iid == iidServiceProvider) {
+            *out = static_cast<IServiceProvider*>(this);
+            AddRef();
+            return S_OK;
+        }
         *out = nullptr;
         return E_NOINTERFACE;
+    }
+
+    // IServiceProvider: UI Automation's proxy asks for the object's
+    // IAccessibleEx, through which it finds what MSAA cannot say.
+    HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (!m_window)
+            return RPC_E_DISCONNECTED;
+        if (service != uiaAccessibleExIid())
+            return E_NOINTERFACE;
+        IUnknown* element = makeUiaElement(this, CHILDID_SELF);
+        const HRESULT found = element->QueryInterface(iid, out);
+        element->Release();
+        return found;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&m_references)); }
     ULONG STDMETHODCALLTYPE Release() override
@@ -142,7 +169,7 @@ public:
         const Control& control = controlOf(id);
         if (control.kind() != Control::Kind::Image)
             return S_FALSE;
-        *description = bstr(toWide(static_cast<const Image&>(control).description()));
+        *description = bstr(toWide(static_cast<const Image&>(control).accessibleDescription()));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
@@ -194,21 +221,30 @@ public:
         long flags = control.isVisible() ? 0 : STATE_SYSTEM_INVISIBLE;
         if (control.kind() == Control::Kind::Label)
             flags |= STATE_SYSTEM_READONLY;
-        if (HWND button = m_window->buttonWindow(control)) {
+        // A button's window takes the focus, shown or not, as the system's
+        // buttons say; a picture takes it while it answers presses.
+        if (m_window->buttonWindow(control) || control.takesFocus())
             flags |= STATE_SYSTEM_FOCUSABLE;
-            if (GetFocus() == button)
-                flags |= STATE_SYSTEM_FOCUSED;
-        }
+        if (m_window->focusedControl() == &control)
+            flags |= STATE_SYSTEM_FOCUSED;
         if (m_window->form().errorBoxShowing() && control.answersClicks())
             flags |= STATE_SYSTEM_UNAVAILABLE;
         state->lVal = flags;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override
     {
-        if (help)
-            *help = nullptr;
-        return DISP_E_MEMBERNOTFOUND;
+        if (!help)
+            return E_POINTER;
+        *help = nullptr;
+        if (!m_window || !valid(child))
+            return m_window ? E_INVALIDARG : RPC_E_DISCONNECTED;
+        // A picture that answers presses says how to press it, as its help
+        // for MSAA clients and its help text for UI Automation (Win32Uia.cpp).
+        if (!actionable(child.lVal) || controlOf(child.lVal).kind() != Control::Kind::Image)
+            return S_FALSE;
+        *help = bstr(toWide(static_cast<const Image&>(controlOf(child.lVal)).accessibleDescription()));
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, long* topic) override
     {
@@ -231,16 +267,12 @@ public:
         VariantInit(focus);
         if (!m_window)
             return RPC_E_DISCONNECTED;
-        HWND focused = GetFocus();
-        const auto& controls = m_window->form().controls();
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            if (m_window->buttonWindow(*controls[i]) == focused && focused) {
-                focus->vt = VT_I4;
-                focus->lVal = long(i + 1);
-                return S_OK;
-            }
+        if (const Control* control = m_window->focusedControl()) {
+            focus->vt = VT_I4;
+            focus->lVal = accessibleChildOf(m_window->form(), *control);
+            return S_OK;
         }
-        if (focused == m_window->handle()) {
+        if (GetFocus() == m_window->handle()) {
             focus->vt = VT_I4;
             focus->lVal = CHILDID_SELF;
             return S_OK;
@@ -369,6 +401,11 @@ IAccessible* makeWindowAccessible(Win32Window& window)
 void disconnectWindowAccessible(IAccessible* accessible)
 {
     static_cast<WindowAccessible*>(accessible)->disconnect();
+}
+
+Win32Window* windowOfAccessible(IAccessible* accessible)
+{
+    return static_cast<WindowAccessible*>(accessible)->window();
 }
 
 long accessibleChildOf(const Form& form, const Control& control)

@@ -27,25 +27,23 @@ Application::~Application()
 int Application::run()
 {
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // A key held down presses once: the keyboard's repeats of the keys
-        // that press buttons go nowhere.
-        if (isHeldKeyRepeat(message))
-            continue;
-        // Tab and Shift+Tab among the buttons, Enter and Space on them.
-        HWND window = gameWindowForDialogKeys();
-        if (window && IsDialogMessageW(window, &message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        deliverMessage(message);
     return int(message.wParam);
 }
 
-bool isHeldKeyRepeat(const MSG& message)
+void deliverMessage(MSG& message)
 {
-    return (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
-        && (message.wParam == VK_RETURN || message.wParam == VK_SPACE) && (message.lParam & (1 << 30));
+    // Enter and Space are the form's to decide, wherever the focus is; a
+    // key they took, a held key's repeats among them, goes no further.
+    if (keyTakenByGame(message))
+        return;
+    // Tab and Shift+Tab among the buttons.
+    HWND window = gameWindowForDialogKeys();
+    if (window && IsDialogMessageW(window, &message))
+        return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
 }
 
 std::string programTitle()

@@ -1,5 +1,5 @@
 // The push buttons: BUTTON child windows drawn in the game's fonts, which
-// take no input while hidden, and the focus kept on a shown one.
+// take no input while hidden.
 #include "Win32Window.h"
 
 #include <commctrl.h>
@@ -47,7 +47,6 @@ void Win32Window::buttonChanged(HWND button, Control& control, Control::Change w
     switch (what) {
     case Control::Change::Visibility:
         ShowWindow(button, control.isVisible() ? SW_SHOWNA : SW_HIDE);
-        keepFocusOnAVisibleButton();
         break;
     case Control::Change::Geometry: {
         const Rect& r = control.geometry();
@@ -69,49 +68,6 @@ Control* Win32Window::controlOfButton(HWND button) const
             return const_cast<Control*>(control);
     }
     return nullptr;
-}
-
-void Win32Window::keepFocusOnAVisibleButton()
-{
-    HWND focus = GetFocus();
-    if (focus && controlOfButton(focus) && IsWindowVisible(focus))
-        return;
-    if (focus && focus != m_window && !controlOfButton(focus))
-        return; // another window of ours (the error box) has it
-    // The first visible button in tab order takes the focus, as one that
-    // appears does when nothing else holds it.
-    for (const auto& control : m_form.controls()) {
-        if (HWND button = buttonWindow(*control); button && control->isVisible()) {
-            if (GetActiveWindow() == m_window)
-                SetFocus(button);
-            return;
-        }
-    }
-    if (focus && GetActiveWindow() == m_window)
-        SetFocus(m_window);
-}
-
-void Win32Window::pressFocusedButton()
-{
-    if (Control* control = controlOfButton(GetFocus()))
-        control->press();
-}
-
-LRESULT Win32Window::activated(WPARAM wParam, LPARAM lParam)
-{
-    // The focus a button had comes back with the window.
-    if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        m_lastFocus = controlOfButton(focus) ? focus : nullptr;
-        return DefWindowProcW(m_window, WM_ACTIVATE, wParam, lParam);
-    }
-    if (m_lastFocus && IsWindowVisible(m_lastFocus)) {
-        SetFocus(m_lastFocus);
-        return 0;
-    }
-    DefWindowProcW(m_window, WM_ACTIVATE, wParam, lParam);
-    keepFocusOnAVisibleButton();
-    return 0;
 }
 
 LRESULT Win32Window::drawButton(NMCUSTOMDRAW& draw)

@@ -82,6 +82,16 @@ void Win32Window::paint(HDC target, const RECT& area)
                                        colourRef(m_form.textColour()), toRect(r));
         }
     }
+    // A picture that holds the focus shows it as a button does, inside it,
+    // once the keyboard has been used.
+    if (m_focusedPicture && showsFocusOn(*m_focusedPicture)) {
+        RECT ring{};
+        const RECT all{0, 0, client.width, client.height};
+        const RECT box = toRect(m_focusedPicture->geometry());
+        IntersectRect(&ring, &box, &all);
+        InflateRect(&ring, -4, -4);
+        DrawFocusRect(dc.get(), &ring);
+    }
     BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, dc.get(), area.left, area.top,
            SRCCOPY);
 }

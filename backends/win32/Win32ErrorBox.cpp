@@ -359,8 +359,9 @@ void showErrorDialog(HWND owner, const std::wstring& title, const ErrorReport& r
         }
         if (got < 0)
             break;
-        // A held key that opened the box must not answer it.
-        if (isHeldKeyRepeat(message))
+        // Enter and Space are the form's first: a held key that opened the
+        // box must not answer it, and a fresh one is the box's own.
+        if (keyTakenByGame(message))
             continue;
         if (isCopyKey(message) && message.hwnd != box.details
             && (message.hwnd == window || IsChild(window, message.hwnd))) {

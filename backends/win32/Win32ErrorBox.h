@@ -14,7 +14,7 @@
 // anywhere in a word where it must; a picture's path too long for the
 // screen is shortened in its middle, and the whole message is then the box's
 // details, shown by its "Show Details..." button. Ctrl+C copies the whole
-// message, as a message box's text is copied. While the box is up, the
-// keyboard's repeats of a held Return or Space reach nothing. Returns when
-// the box is closed.
+// message, as a message box's text is copied. While the box is up, Return
+// and Space go to the game's keyboard rules first (keyTakenByGame), which
+// keep a held key from answering it. Returns when the box is closed.
 void showErrorDialog(HWND owner, const std::wstring& title, const ErrorReport& report);

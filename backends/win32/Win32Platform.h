@@ -65,7 +65,13 @@ inline constexpr wchar_t gameWindowClass[] = L"WenderlowGameWindow";
 // The game window in the message loop's hands, for IsDialogMessage.
 HWND gameWindowForDialogKeys();
 
-// Whether the message is the keyboard's repeat of a held Return or Space
-// (bit 30: the key was already down). A key held down presses once, and
-// what it opened (the error box) does not take its repeats either.
-bool isHeldKeyRepeat(const MSG& message);
+// Hands a key that presses controls (Return, the keypad's Enter, Space) to
+// the game window's keyboard rules, wherever in the program it was bound:
+// the game window, its buttons, the error box. True when the rules took it:
+// it then goes no further.
+bool keyTakenByGame(const MSG& message);
+
+// One message of the loop, as the program's message loops deliver it: the
+// keys that press controls first, then the dialog keys (Tab, Shift+Tab),
+// then the window it is bound for.
+void deliverMessage(MSG& message);

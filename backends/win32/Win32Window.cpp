@@ -84,6 +84,9 @@ void Win32Window::create()
     SetWindowLongPtrW(m_window, GWLP_USERDATA, LONG_PTR(this));
     SetWindowLongPtrW(m_window, GWLP_WNDPROC, LONG_PTR(&Win32Window::windowProc));
     dialogKeysWindow = m_window;
+    // Whether the focus shows at start is the system's to say from the last
+    // input, as it says for a dialog.
+    SendMessageW(m_window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0), 0);
     m_accessible.reset(makeWindowAccessible(*this));
 }
 
@@ -226,7 +229,6 @@ void Win32Window::showErrorBox(const std::string& title, const ErrorReport& repo
     // reaches the game until OK is pressed.
     showErrorDialog(m_window, toWide(title), report);
     m_form.errorBoxClosed();
-    keepFocusOnAVisibleButton();
 }
 
 Picture Win32Window::embeddedPicture(const char* name) const

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <unknwn.h>
 
 #include <map>
 #include <memory>
@@ -31,6 +32,9 @@ public:
     void setIcon(const Picture& icon) override;
     Size textExtent(const Label& label) const override;
     void show() override;
+    Control* focusedControl() const override;
+    void setFocus(Control& control) override;
+    void setHeldDown(Control& control, bool down) override;
     void announce(const std::string& text) override;
     void showErrorBox(const std::string& title, const ErrorReport& report) override;
     Picture embeddedPicture(const char* name) const override;
@@ -45,6 +49,13 @@ public:
     // Presses the control later, from the message loop: an assistive
     // technology's action must not run the game inside its own call.
     void pressLater(std::size_t index);
+    // Hands a key that presses controls to the form's keyboard rules, from
+    // the message loop before the dialog keys see it; true when they took
+    // it, and it then goes no further.
+    bool handOverKey(const MSG& message);
+    // Whether the title picture, or another picture holding the focus, is
+    // to show it: the window has the keyboard and the player has used it.
+    bool showsFocusOn(const Control& control) const;
 
 private:
     // Cuts the accessible object off from this peer and lets go of it.
@@ -81,9 +92,10 @@ private:
     void buttonChanged(HWND button, Control& control, Control::Change what);
     LRESULT drawButton(NMCUSTOMDRAW& draw);
     Control* controlOfButton(HWND button) const;
-    void keepFocusOnAVisibleButton();
-    void pressFocusedButton();
     LRESULT activated(WPARAM wParam, LPARAM lParam);
+    // The focus (Win32Focus.cpp).
+    void focusChanged();
+    bool isOurs(HWND window) const;
 
     Form& m_form;
     HWND m_window = nullptr;
@@ -96,7 +108,15 @@ private:
     mutable std::map<std::pair<int, bool>, std::unique_ptr<TextPainter>> m_painters;
     OwnedBitmap m_canvas;
     Control* m_pressed = nullptr;
+    // The window that had the focus when the window was last deactivated,
+    // or that is to take it once the window is active: a button, or the
+    // window itself for the picture that holds the focus.
     HWND m_lastFocus = nullptr;
+    // The picture that holds the focus while the window itself has it: a
+    // picture has no window of its own.
+    Control* m_focusedPicture = nullptr;
+    // Whether a key has gone down in the window since it was made.
+    bool m_keyboardUsed = false;
     std::wstring m_announcement;
     Owned<IAccessible*, LetGoOfAccessible> m_accessible;
     OwnedIcon m_bigIcon;
@@ -115,5 +135,20 @@ long announcementChild(const Form& form);
 // IID_IAccessible, defined here: mingw's oleacc library gives it as code.
 const GUID& accessibleIid();
 
+// The window that the window's accessible object reads, or nullptr once the
+// window is gone.
+Win32Window* windowOfAccessible(IAccessible* accessible);
+
 // Says text through UI Automation's notification, where the system has one.
 void raiseUiaNotification(HWND window, const std::wstring& text);
+// What UI Automation's proxy finds beyond MSAA for a child of the window's
+// accessible object (or CHILDID_SELF): an IAccessibleEx that is also the
+// child's provider, with the Invoke pattern where its default action is, its
+// keyboard focus and its help text. It holds on to owner.
+IUnknown* makeUiaElement(IAccessible* owner, long child);
+const GUID& uiaAccessibleExIid();
+// UI Automation's Invoke pattern, which mingw-w64's headers lack.
+struct IInvokeProvider : public IUnknown
+{
+    virtual HRESULT STDMETHODCALLTYPE Invoke() = 0;
+};

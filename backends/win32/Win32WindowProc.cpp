@@ -84,12 +84,6 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
                 control->press();
             return 0;
         }
-        // Under IsDialogMessage, Enter on a button that got the focus by a
-        // click or at the start arrives as IDOK.
-        if (!lParam && LOWORD(wParam) == IDOK) {
-            pressFocusedButton();
-            return 0;
-        }
         break;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
@@ -124,6 +118,20 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_ACTIVATE:
         return activated(wParam, lParam);
+    case WM_SETFOCUS:
+        focusChanged();
+        return 0;
+    case WM_KILLFOCUS:
+        // A button of the window took it from the picture that held it.
+        if (wParam && GetParent(HWND(wParam)) == m_window)
+            m_focusedPicture = nullptr;
+        InvalidateRect(m_window, nullptr, FALSE);
+        return 0;
+    case WM_UPDATEUISTATE:
+        // The focus shows, or no longer, on a picture too.
+        DefWindowProcW(m_window, message, wParam, lParam);
+        InvalidateRect(m_window, nullptr, FALSE);
+        return 0;
     case WM_GETOBJECT:
         if (LONG(lParam) == LONG(OBJID_CLIENT) && m_accessible)
             return LresultFromObject(accessibleIid(), wParam, m_accessible.get());

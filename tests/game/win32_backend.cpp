@@ -1,19 +1,28 @@
 // The Win32 backend's own: the extended form of a full path, in which a
-// picture opens at any length, the title of the box, and what the system's
-// PNG decoder keeps of its own, which the bound on decoding counts.
+// picture opens at any length, the title of the box, what the system's
+// PNG decoder keeps of its own, which the bound on decoding counts, and what
+// a screen reader gets at the title: the focus event, the help text, and UI
+// Automation's Invoke through the accessible object's IAccessibleEx.
 #include "core/pictures/PictureCheck.h"
 #include "core/Application.h"
 #include "backends/win32/Win32Platform.h"
+#include "backends/win32/Win32Window.h"
 #include "backends/win32/Wic.h"
+#include "support/GameFixture.h"
 #include "png/Png.h"
 #include "shared/PlayFolder.h"
 
 #include <doctest.h>
 
 #include <windows.h>
+#include <oleacc.h>
+#include <servprov.h>
+#include <uiautomationcore.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 TEST_CASE("a full path takes the extended form that opens at any length")
 {
@@ -115,4 +124,154 @@ TEST_CASE("the bound counts no fewer bytes than the system's decoder keeps")
             CHECK(picture.height == 3);
         }
     }
+}
+
+namespace {
+
+// The focus events the program raises for its game window's children.
+std::vector<long>* focusEvents = nullptr;
+
+void CALLBACK noteFocus(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (focusEvents && object == OBJID_CLIENT && std::wstring(name) == gameWindowClass)
+        focusEvents->push_back(child);
+}
+
+// The window's accessible object, as a screen reader gets it.
+IAccessible* accessibleOf(const Form& form)
+{
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(dynamic_cast<Win32Window&>(form.peer()).handle(), DWORD(OBJID_CLIENT),
+                                          accessibleIid(), reinterpret_cast<void**>(&accessible))))
+        return nullptr;
+    return accessible;
+}
+
+} // namespace
+
+TEST_CASE("a screen reader is told that the title has the focus as the game shows, and reads how to start")
+{
+    std::vector<long> seen;
+    focusEvents = &seen;
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, &noteFocus,
+                                               GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    REQUIRE(hook);
+    {
+        Game game;
+        TForm1& form = *game.form;
+        driver::pumpEvents();
+        const long title = accessibleChildOf(form, *form.Title);
+        CHECK(std::find(seen.begin(), seen.end(), title) != seen.end());
+
+        // What it reads there as help: how to start.
+        IAccessible* accessible = accessibleOf(form);
+        REQUIRE(accessible);
+        VARIANT child;
+        VariantInit(&child);
+        child.vt = VT_I4;
+        child.lVal = title;
+        BSTR help = nullptr;
+        CHECK(accessible->get_accHelp(child, &help) == S_OK);
+        CHECK(toUtf8(help ? std::wstring(help, SysStringLen(help)) : std::wstring()) == form.Title->accessibleDescription());
+        SysFreeString(help);
+        // Once the title is gone, it has no help to give.
+        driver::key(driver::PlayerKey::Return);
+        driver::pumpEvents();
+        REQUIRE_FALSE(form.Title->isVisible());
+        help = nullptr;
+        CHECK(accessible->get_accHelp(child, &help) == S_FALSE);
+        SysFreeString(help);
+        accessible->Release();
+    }
+    UnhookWinEvent(hook);
+    focusEvents = nullptr;
+}
+
+namespace {
+
+// The interfaces' ids as UI Automation's proxy asks for them, and its ids
+// of what the test reads.
+const GUID serviceProviderIid = {0x6d5140c1, 0x7436, 0x11ce, {0x80, 0x34, 0x00, 0xaa, 0x00, 0x60, 0x09, 0xfa}};
+const GUID rawElementIid = {0xd6dd68d1, 0x86fd, 0x4332, {0x86, 0x66, 0x9a, 0xbe, 0xde, 0xa2, 0xd2, 0x4c}};
+const GUID invokeProviderIid = {0x54fcb24b, 0xe18e, 0x47a2, {0xb4, 0xd3, 0xec, 0xcb, 0xe7, 0x75, 0x99, 0xa2}};
+const GUID accessibleExIid = {0xf8b80ada, 0x2c44, 0x48d0, {0x89, 0xbe, 0x5f, 0xf2, 0x3c, 0x9c, 0xd8, 0x75}};
+constexpr PATTERNID invokePattern = 10000;
+constexpr PROPERTYID hasKeyboardFocus = 30008;
+constexpr PROPERTYID isKeyboardFocusable = 30009;
+constexpr PROPERTYID helpText = 30013;
+
+// A property as UI Automation's proxy reads it: a truth, or a text ("-" for
+// neither).
+std::string propertyOf(IRawElementProviderSimple& element, PROPERTYID property)
+{
+    VARIANT value;
+    VariantInit(&value);
+    if (FAILED(element.GetPropertyValue(property, &value)))
+        return "(failed)";
+    std::string text = "-";
+    if (value.vt == VT_BOOL)
+        text = value.boolVal ? "true" : "false";
+    else if (value.vt == VT_BSTR)
+        text = toUtf8(std::wstring(value.bstrVal, SysStringLen(value.bstrVal)));
+    VariantClear(&value);
+    return text;
+}
+
+} // namespace
+
+TEST_CASE("UI Automation's proxy finds the title focused, with how to start, and its Invoke starts the game")
+{
+    Game game;
+    TForm1& form = *game.form;
+    driver::pumpEvents();
+    // As the proxy reaches it: the MSAA object's IAccessibleEx service, and
+    // the title's element beyond MSAA.
+    IAccessible* accessible = accessibleOf(form);
+    REQUIRE(accessible);
+    IServiceProvider* services = nullptr;
+    REQUIRE(accessible->QueryInterface(serviceProviderIid, reinterpret_cast<void**>(&services)) == S_OK);
+    IAccessibleEx* window = nullptr;
+    REQUIRE(services->QueryService(accessibleExIid, accessibleExIid, reinterpret_cast<void**>(&window))
+            == S_OK);
+    IAccessibleEx* title = nullptr;
+    REQUIRE(window->GetObjectForChild(accessibleChildOf(form, *form.Title), &title) == S_OK);
+    REQUIRE(title);
+    IRawElementProviderSimple* element = nullptr;
+    REQUIRE(title->QueryInterface(rawElementIid, reinterpret_cast<void**>(&element)) == S_OK);
+    IAccessible* pair = nullptr;
+    long pairChild = 0;
+    CHECK(title->GetIAccessiblePair(&pair, &pairChild) == S_OK);
+    CHECK(pairChild == accessibleChildOf(form, *form.Title));
+    if (pair)
+        pair->Release();
+
+    CHECK(propertyOf(*element, hasKeyboardFocus) == "true");
+    CHECK(propertyOf(*element, isKeyboardFocusable) == "true");
+    CHECK(propertyOf(*element, helpText) == form.Title->accessibleDescription());
+    IUnknown* pattern = nullptr;
+    REQUIRE(element->GetPatternProvider(invokePattern, &pattern) == S_OK);
+    REQUIRE(pattern);
+    IInvokeProvider* invoke = nullptr;
+    REQUIRE(pattern->QueryInterface(invokeProviderIid, reinterpret_cast<void**>(&invoke)) == S_OK);
+    CHECK(invoke->Invoke() == S_OK);
+    driver::pumpEvents();
+    CHECK_FALSE(form.Title->isVisible());
+    CHECK(form.sinkou == 1);
+    CHECK(driver::focusedControl(form) == form.Com1);
+
+    // Gone, the title has neither the focus nor anything to invoke.
+    CHECK(propertyOf(*element, hasKeyboardFocus) == "false");
+    CHECK(propertyOf(*element, isKeyboardFocusable) == "false");
+    IUnknown* none = nullptr;
+    CHECK(element->GetPatternProvider(invokePattern, &none) == S_OK);
+    CHECK(none == nullptr);
+    CHECK(invoke->Invoke() != S_OK);
+    driver::pumpEvents();
+    CHECK(form.sinkou == 1);
+
+    for (IUnknown* held : std::initializer_list<IUnknown*>{invoke, pattern, element, title, window, services,
+                                                           accessible})
+        held->Release();
 }

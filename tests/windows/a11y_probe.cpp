@@ -4,14 +4,15 @@
 // It takes one command a line on standard input, "<ticket> <command> [args]",
 // and answers each with one JSON line carrying the ticket. Between answers it
 // writes a JSON line for every accessibility event the game raises:
-//   {"event": "namechange" | "liveregion" | "alert", "child": N, "name": "..."}
+//   {"event": "namechange" | "liveregion" | "alert" | "focus", "child": N, "name": "..."}
 //
 // Commands:
 //   hello              answers {"ok": true}
 //   find MS            waits up to MS milliseconds for the game's window
-//   tree               the window's accessible children (name, role, state,
-//                      default action, place) and its child windows (class,
-//                      text, visibility, place, focus)
+//   tree               the window's accessible children (name, description,
+//                      role, state, default action, place), the child that
+//                      the window says has the focus, and its child windows
+//                      (class, text, visibility, place, focus, drawn pushed)
 //   do N               the default action of accessible child N
 //   click N            BM_CLICK, posted to child window N (creation order, from 0)
 //   window             the window's caption, client size, place and state
@@ -235,6 +236,15 @@ Json tree()
         }
         children.push_back(describe(acc, i, game).number("index", i));
     }
+    // What a screen reader asks for where the focus is: a child's id, 0 for
+    // the window itself, null for neither.
+    VARIANT focus;
+    VariantInit(&focus);
+    if (acc->get_accFocus(&focus) == S_OK && focus.vt == VT_I4)
+        out.number("focus", focus.lVal);
+    else
+        out.raw("focus", "null");
+    VariantClear(&focus);
     acc->Release();
     out.list("children", children);
 
@@ -249,6 +259,7 @@ Json tree()
                               .flag("visible", IsWindowVisible(child) != 0)
                               .flag("enabled", IsWindowEnabled(child) != 0)
                               .flag("focused", thread.hwndFocus == child)
+                              .flag("pushed", (SendMessageW(child, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0)
                               .number("id", GetDlgCtrlID(child))
                               .rect("place", clientPlace(game, child)));
     }
@@ -351,6 +362,7 @@ void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG
         return;
     const char* kind = event == EVENT_OBJECT_LIVEREGIONCHANGED ? "liveregion"
                      : event == EVENT_OBJECT_NAMECHANGE        ? "namechange"
+                     : event == EVENT_OBJECT_FOCUS             ? "focus"
                                                                : "alert";
     Json out;
     out.raw("event", Json::quoted(kind)).number("object", object).number("child", child);
@@ -532,7 +544,8 @@ int wmain()
     // The thread's message queue must exist before the reader posts to it.
     MSG message;
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-    const DWORD events[] = {EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_SYSTEM_ALERT};
+    const DWORD events[] = {EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_SYSTEM_ALERT,
+                            EVENT_OBJECT_FOCUS};
     for (const DWORD event : events)
         SetWinEventHook(event, event, nullptr, onEvent, 0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
     CreateThread(nullptr, 0, readInput, reinterpret_cast<void*>(UINT_PTR(GetCurrentThreadId())), 0, nullptr);

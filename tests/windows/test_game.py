@@ -2,8 +2,9 @@
 """Wenderlow.exe under Wine, in a Wine and on a display of the test's own:
 the start screen and its accessible tree, two whole games (keyboard and
 mouse) with the Linux play-through's own checks, the announcements, hidden
-buttons, a held key, the error box and its retry, and the window under
-openbox (maximise refused, close with exit code 0, the heart as its icon)."""
+buttons, a held key, the title started by its keys and its default action,
+the error box and its retry, and the window under openbox (maximise
+refused, close with exit code 0, the heart as its icon)."""
 
 import os
 import re
@@ -15,10 +16,14 @@ import harness  # noqa: E402
 from harness import expected  # noqa: E402
 import screens  # noqa: E402
 import test_playthrough  # noqa: E402
-from game import (ROLE_ALERT, ROLE_GRAPHIC, ROLE_PUSHBUTTON, ROLE_STATICTEXT, STATE_FOCUSED,  # noqa: E402
-                  STATE_INVISIBLE, STATE_UNAVAILABLE, WineGame)
+from game import (ROLE_ALERT, ROLE_GRAPHIC, ROLE_PUSHBUTTON, ROLE_STATICTEXT, STATE_FOCUSABLE,  # noqa: E402
+                  STATE_FOCUSED, STATE_INVISIBLE, STATE_UNAVAILABLE, WineGame)
 
-TITLE_NAME = "Wenderlow タイトル画面。クリックではじめる"
+TITLE_NAME = expected.TEXT["titleName"]
+# Read after the name: how to start.
+TITLE_HINT = expected.TEXT["titleHint"]
+# The accessible children of the title and of つぎへ (1 and up, in creation order).
+TITLE_CHILD, NEXT_CHILD = 8, 9
 # What the screen reader hears after the title click: the start picture's
 # description, the week, the message and the four moods.
 AFTER_TITLE = ("笑顔で手をふるポコ。4月第1週。わたし、ポコ！ "
@@ -69,9 +74,9 @@ class StartScreen(screens.GameScreenTest):
         self.assertEqual((window["caption"], window["width"], window["height"]), ("Wenderlow", 560, 380))
         self.assertEqual(game.client_size(), (560, 380))
         # The title covers everything: the screen comes to be title.png exactly.
-        title = harness.RgbPicture.from_file(os.path.join(wine.ARGS.build_art, "title.png"))
+        title_picture = harness.RgbPicture.from_file(os.path.join(wine.ARGS.build_art, "title.png"))
         harness.wait_for("the screen to show title.png exactly",
-                         lambda: harness.compare_outside(game.screenshot(), title, [], 0)[1] == 0)
+                         lambda: harness.compare_outside(game.screenshot(), title_picture, [], 0)[1] == 0)
 
         tree = game.tree()
         children = tree["children"]
@@ -80,7 +85,19 @@ class StartScreen(screens.GameScreenTest):
                          + [ROLE_ALERT])
         self.assertEqual([c["name"] for c in children[1:7]], START_LABELS)
         self.assertEqual(children[7]["name"], TITLE_NAME)
+        self.assertEqual(children[7]["description"], TITLE_HINT)
         self.assertEqual(children[7]["action"], "Click")
+        # The title holds the keyboard from the start, and says so.
+        title = harness.wait_for("the title to hold the focus",
+                                 lambda: next((c for c in game.tree()["children"]
+                                               if c["index"] == TITLE_CHILD and c["state"] & STATE_FOCUSED), None))
+        print("the title at start: %r" % title, flush=True)
+        self.assertEqual(title["role"], ROLE_GRAPHIC)
+        self.assertTrue(title["state"] & STATE_FOCUSABLE, title)
+        self.assertFalse(title["state"] & STATE_INVISIBLE, title)
+        self.assertEqual(game.tree()["focus"], TITLE_CHILD)
+        # Before any key the focus is not drawn: the screen is still the picture.
+        self.assertEqual(harness.compare_outside(game.settled_screenshot(), title_picture, [], 0)[1], 0)
         self.assertEqual(children[0]["name"], "笑顔で手をふるポコ")
         for button in children[8:11]:
             self.assertTrue(button["state"] & STATE_INVISIBLE, button)
@@ -114,6 +131,8 @@ class StartScreen(screens.GameScreenTest):
         self.assertEqual((com1["name"], com1["action"]), ("つぎへ", "Press"))
         self.assertTrue(com1["state"] & STATE_FOCUSED, "the button that appears has the keyboard")
         self.assertFalse(com1["state"] & STATE_INVISIBLE)
+        self.assertEqual(tree["focus"], NEXT_CHILD)
+        self.assertFalse(tree["children"][7]["state"] & STATE_FOCUSED)
         print("tree after the title click: %r" % tree, flush=True)
         if wine.ARGS.shots:
             game.settled_screenshot().save_png(os.path.join(wine.ARGS.shots, "windows-after-title.png"))
@@ -147,6 +166,137 @@ class StartScreen(screens.GameScreenTest):
             game.probe.request("hello")
             presses = [e for e in game.probe.events_since(mark) if e["event"] == "liveregion"]
             self.assertEqual(len(presses), 2, "the held %s and one press: %r" % (key, presses))
+
+
+def presses_in(events):
+    """The presses the game announced among the probe's events: each press
+    says what it did, "nothing new" included."""
+    return [e for e in events if e["event"] == "liveregion"]
+
+
+# The focus ring on the title, drawn as a button's is, 4 pixels inside the
+# picture: its four sides, each one pixel wide, as (x0, y0, x1, y1).
+RING_SIDES = [(4, 4, 556, 5), (4, 375, 556, 376), (4, 4, 5, 376), (555, 4, 556, 376)]
+
+
+def title_picture():
+    return harness.RgbPicture.from_file(os.path.join(wine.ARGS.build_art, "title.png"))
+
+
+def shows_focus_ring(shot, title):
+    """Whether the screen is the title picture with its focus ring: each
+    side of the ring differs from the picture, and nothing else does."""
+    def only(side):
+        x0, y0, x1, y1 = side
+        return [(0, 0, 560, y0), (0, y1, 560, 380), (0, y0, x0, y1), (x1, y0, 560, y1)]
+    return (all(harness.compare_outside(shot, title, only(side), 0)[1] > 0 for side in RING_SIDES)
+            and harness.compare_outside(shot, title, RING_SIDES, 0)[1] == 0)
+
+
+class TitleKeys(screens.GameScreenTest):
+    """The title started from the keyboard, through the X server as a
+    player's keys: Return, Space and the keypad's Enter are each one title
+    click, after which Return goes on at つぎへ; a Return held for two
+    seconds with the X server repeating it starts the game once; a held
+    Space shows the focus on the title, as the keyboard's use does."""
+
+    def new_game(self):
+        game = self.game = WineGame(wine.ARGS.files)
+        self.addCleanup(game.stop)
+        game.start()
+        harness.wait_for("the title to hold the focus", lambda: game.tree()["focus"] == TITLE_CHILD)
+        return game
+
+    def test_return_space_and_the_keypads_enter_start_the_game(self):
+        for key in ("Return", "space", "KP_Enter"):
+            with self.subTest(key=key):
+                game = self.new_game()
+                mark = game.probe.mark()
+                game.key(key)
+                spoken = game.probe.wait_for_event("the title's announcement",
+                                                   lambda e: e["event"] == "liveregion", mark)
+                self.assertEqual(spoken["name"], AFTER_TITLE)
+                tree = game.tree()
+                self.assertTrue(tree["children"][7]["state"] & STATE_INVISIBLE)
+                self.assertEqual(tree["focus"], NEXT_CHILD, "the keyboard goes on at つぎへ")
+                self.assertEqual([c["name"] for c in tree["children"][1:7]], START_LABELS)
+                if key == "Return":
+                    print("tree after Return at the title: %r" % tree, flush=True)
+                # Return goes on pressing: story step 1.
+                mark = game.probe.mark()
+                game.key("Return")
+                spoken = game.probe.wait_for_event("story step 1", lambda e: e["event"] == "liveregion", mark)
+                line = expected.STORY[expected.click(2).step].replace("\r\n", "\n")
+                self.assertEqual((game.texts()[1]["Message"] or "").replace("\r\n", "\n"), line)
+                self.assertEqual(len(presses_in(game.probe.events_since(mark))), 1)
+                game.stop()
+
+    def test_a_return_held_at_the_title_starts_the_game_once(self):
+        game = self.new_game()
+        harness.x_tool("xset", "r", "on")
+        mark = game.probe.mark()
+        game.hold_key("Return", 2.0)
+        # A fresh press after the hold: once it shows story step 1, every
+        # repeat of the hold has been dealt with, and the hold pressed once
+        # if the game announced two presses (a repeat that pressed つぎへ
+        # would also have moved the story past that line).
+        game.key("Return")
+        line = expected.STORY[expected.click(2).step].replace("\r\n", "\n")
+        harness.wait_for("the press after the hold to show story step 1",
+                         lambda: (game.texts()[1]["Message"] or "").replace("\r\n", "\n") == line)
+        game.probe.request("hello")
+        presses = presses_in(game.probe.events_since(mark))
+        self.assertEqual([p["name"] for p in presses[:1]], [AFTER_TITLE], presses)
+        self.assertEqual(len(presses), 2, "the held Return and one press: %r" % presses)
+
+    def test_a_space_held_on_the_title_shows_its_focus_and_starts_it_as_it_comes_up(self):
+        game = self.new_game()
+        title = title_picture()
+        harness.wait_for("the screen to show title.png exactly",
+                         lambda: harness.compare_outside(game.settled_screenshot(), title, [], 0)[1] == 0)
+        mark = game.probe.mark()
+        harness.x_tool("xdotool", "keydown", "space")
+        try:
+            # Space presses as it comes up: while it is held, the title only
+            # shows that the keyboard is on it.
+            shot = harness.wait_for("the focus ring on the title", lambda: (
+                lambda shown: shown if shows_focus_ring(shown, title) else None)(game.settled_screenshot()))
+            self.assertEqual(presses_in(game.probe.events_since(mark)), [], "Space pressed as it went down")
+            if wine.ARGS.shots:
+                shot.save_png(os.path.join(wine.ARGS.shots, "windows-title-focus.png"))
+        finally:
+            harness.x_tool("xdotool", "keyup", "space")
+        spoken = game.probe.wait_for_event("the title's announcement", lambda e: e["event"] == "liveregion", mark)
+        self.assertEqual(spoken["name"], AFTER_TITLE)
+        self.assertEqual(game.tree()["focus"], NEXT_CHILD)
+
+        # Held on つぎへ, Space draws the button pushed until it comes up,
+        # and then presses it once.
+        mark = game.probe.mark()
+        harness.x_tool("xdotool", "keydown", "space")
+        try:
+            harness.wait_for("つぎへ drawn pushed", lambda: game.tree()["windows"][0]["pushed"])
+            self.assertEqual(presses_in(game.probe.events_since(mark)), [], "Space pressed as it went down")
+        finally:
+            harness.x_tool("xdotool", "keyup", "space")
+        game.probe.wait_for_event("story step 1", lambda e: e["event"] == "liveregion", mark)
+        self.assertFalse(game.tree()["windows"][0]["pushed"])
+        line = expected.STORY[expected.click(2).step].replace("\r\n", "\n")
+        self.assertEqual((game.texts()[1]["Message"] or "").replace("\r\n", "\n"), line)
+
+    def test_tab_and_shift_tab_leave_the_focus_on_the_title_and_show_it(self):
+        game = self.new_game()
+        title = title_picture()
+        for key in ("Tab", "shift+Tab"):
+            game.key(key)
+            # The keyboard was used: the focus shows, still on the title.
+            harness.wait_for("the focus ring on the title after %s" % key,
+                             lambda: shows_focus_ring(game.settled_screenshot(), title))
+            self.assertEqual(game.tree()["focus"], TITLE_CHILD, key)
+        mark = game.probe.mark()
+        game.key("Return")
+        spoken = game.probe.wait_for_event("the title's announcement", lambda e: e["event"] == "liveregion", mark)
+        self.assertEqual(spoken["name"], AFTER_TITLE)
 
 
 class ErrorBox(screens.GameScreenTest):

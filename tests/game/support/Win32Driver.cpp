@@ -1,14 +1,20 @@
 // The shared expectations on the Win32 platform, compiled by the Windows
 // build only. Input reaches the game window as the system delivers it:
 // BM_CLICK to a button's own window, and the mouse down and up to the window
-// over the title, whose pictures are drawn on the window's canvas. The error
-// box, a dialog of the system's dialog class as a message box is, is found
-// from a CBT hook as it activates.
+// over the title, whose pictures are drawn on the window's canvas; keys go
+// through the system's input (SendInput) to the window with the focus, and
+// are taken from the queue by the program's own message loop. What has the
+// focus and the default action are read and asked through the window's
+// accessible object, as a screen reader does. The error box, a dialog of the
+// system's dialog class as a message box is, is found from a CBT hook as it
+// activates.
 #include "support/Driver.h"
 
 #include "core/Controls.h"
 #include "core/Form.h"
 #include "backends/win32/Win32Window.h"
+
+#include <doctest.h>
 
 #include <windows.h>
 #include <oleacc.h>
@@ -105,10 +111,85 @@ void driver::click(const Control& control)
 void driver::pumpEvents()
 {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        deliverMessage(message);
+}
+
+namespace {
+
+// The window's accessible object, as another program gets it.
+IAccessible* accessibleOf(const Form& form)
+{
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(windowOf(form).handle(), DWORD(OBJID_CLIENT), accessibleIid(),
+                                          reinterpret_cast<void**>(&accessible))))
+        return nullptr;
+    return accessible;
+}
+
+VARIANT childVariant(long id)
+{
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = id;
+    return child;
+}
+
+} // namespace
+
+void driver::key(PlayerKey key, int repeats)
+{
+    // The keyboard goes to the active window: the game's, which the
+    // system's input then hands to the window with its focus.
+    HWND window = gameWindowForDialogKeys();
+    REQUIRE_MESSAGE(window, "no game window to type into");
+    REQUIRE_MESSAGE(GetForegroundWindow() == window, "the game window does not have the keyboard");
+    const WORD code = key == PlayerKey::Space ? VK_SPACE : VK_RETURN;
+    // The keypad's Enter is the same virtual key with the extended bit.
+    const DWORD extended = key == PlayerKey::KeypadEnter ? KEYEVENTF_EXTENDEDKEY : 0;
+    std::vector<INPUT> strokes;
+    const auto stroke = [&](DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.wScan = WORD(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = extended | flags;
+        strokes.push_back(input);
+    };
+    // A key held down: the system marks each down after the first as a
+    // repeat (bit 30 of lParam), as it does the keyboard's own repeats.
+    for (int i = 0; i <= repeats; ++i)
+        stroke(0);
+    stroke(KEYEVENTF_KEYUP);
+    REQUIRE(SendInput(UINT(strokes.size()), strokes.data(), sizeof(INPUT)) == strokes.size());
+}
+
+void driver::defaultAction(const Control& control)
+{
+    const Form& form = formOf(control);
+    IAccessible* accessible = accessibleOf(form);
+    REQUIRE_MESSAGE(accessible, "the window has no accessible object");
+    const HRESULT done = accessible->accDoDefaultAction(childVariant(accessibleChildOf(form, control)));
+    accessible->Release();
+    // The press itself comes from the message loop.
+    CHECK(done == S_OK);
+}
+
+const Control* driver::focusedControl(const Form& form)
+{
+    IAccessible* accessible = accessibleOf(form);
+    if (!accessible)
+        return nullptr;
+    VARIANT focus;
+    VariantInit(&focus);
+    const HRESULT got = accessible->get_accFocus(&focus);
+    accessible->Release();
+    if (got != S_OK || focus.vt != VT_I4 || focus.lVal <= 0)
+        return nullptr;
+    const auto& controls = form.controls();
+    const std::size_t index = std::size_t(focus.lVal - 1);
+    return index < controls.size() ? controls[index].get() : nullptr;
 }
 
 std::string driver::platformAnnouncement(const Form& form)
