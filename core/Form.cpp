@@ -56,6 +56,18 @@ void Form::show()
     keepFocus();
 }
 
+Control* Form::pictureAt(int x, int y) const
+{
+    for (auto it = m_controls.rbegin(); it != m_controls.rend(); ++it) {
+        Control& control = **it;
+        const Rect& r = control.geometry();
+        if (control.kind() == Control::Kind::Image && control.isVisible() && x >= r.left && y >= r.top
+            && x < r.left + r.width && y < r.top + r.height)
+            return &control;
+    }
+    return nullptr;
+}
+
 void Form::keepFocus()
 {
     if (m_errorBoxShowing)

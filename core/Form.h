@@ -4,6 +4,7 @@
 #include "core/ErrorReport.h"
 #include "core/Geometry.h"
 #include "core/Keyboard.h"
+#include "core/Mouse.h"
 #include "core/WindowPeer.h"
 
 #include <functional>
@@ -77,6 +78,13 @@ public:
     // The keys that press the focused control, which the platform hands
     // over wherever the focus is in the program.
     Keyboard& keyboard() { return *m_keyboard; }
+    // The mouse's presses and releases on the controls.
+    Mouse& mouse() { return m_mouse; }
+    // The topmost shown picture whose box holds the point, in client pixels
+    // (whether or not it answers clicks: one that does not swallows them),
+    // or nullptr: where a platform draws the pictures itself, what a click
+    // there lands on.
+    Control* pictureAt(int x, int y) const;
 
     // The keyboard focus rests on a shown control that answers presses:
     // when the window is shown, on the first such control in tab order (the
@@ -145,6 +153,7 @@ private:
     std::unique_ptr<WindowPeer> m_peer;
     // Made after the peer it asks, and gone before it.
     std::unique_ptr<Keyboard> m_keyboard;
+    Mouse m_mouse{[this](Control& control) { press(control); }};
 };
 
 // The window that holds a control: a control's host is always its Form.

@@ -22,22 +22,19 @@ bool ButtonWidget::event(QEvent* event)
 
 void ButtonWidget::mousePressEvent(QMouseEvent* event)
 {
-    m_ownsPress = true;
+    if (event->button() == Qt::LeftButton && !formOf(m_control).mouse().down(m_control, 1)) {
+        event->ignore();
+        return;
+    }
     QPushButton::mousePressEvent(event);
 }
 
 void ButtonWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (!m_ownsPress) {
+    if (event->button() != Qt::LeftButton || !formOf(m_control).mouse().down(m_control, 2)) {
         event->ignore();
         return;
     }
-    // The second click of a real double click: press again.
+    // The second click of a double click on this button: press again.
     QPushButton::mousePressEvent(event);
-}
-
-void ButtonWidget::showEvent(QShowEvent* event)
-{
-    m_ownsPress = false;
-    QPushButton::showEvent(event);
 }

@@ -129,22 +129,21 @@ void ImageWidget::paintEvent(QPaintEvent*)
 
 void ImageWidget::mousePressEvent(QMouseEvent* event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
+    if (event->button() == Qt::LeftButton)
+        formOf(m_control).mouse().down(m_control, 1);
     event->accept();
 }
 
 void ImageWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
     event->accept();
-    if (click)
-        m_control.press();
+    if (event->button() == Qt::LeftButton)
+        formOf(m_control).mouse().up(rect().contains(event->position().toPoint()) ? &m_control : nullptr);
 }
 
 void ImageWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // A double click on a picture is one click: its second half does nothing.
-    m_pressed = false;
+    if (event->button() == Qt::LeftButton)
+        formOf(m_control).mouse().down(m_control, 2);
     event->accept();
 }

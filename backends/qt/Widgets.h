@@ -32,7 +32,8 @@ private:
     QSize m_designed;
 };
 
-// A picture control; it reports a click (press and release inside it).
+// A picture control; it hands the mouse's presses and releases on it to the
+// form's rules (core/Mouse.h).
 // One that holds the focus shows it once the keyboard has been used there.
 class ImageWidget : public QWidget
 {
@@ -61,7 +62,6 @@ private:
 
     Image& m_control;
     QImage m_shown; // holds the control's picture, whose pixels it draws
-    bool m_pressed = false;
     bool m_focusShown = false;
 };
 
@@ -78,9 +78,9 @@ private:
     Label& m_control;
 };
 
-// A push button as the game expects one in a plain window: a double click
-// counts as two presses only when both clicks landed on it, and a hidden one
-// takes no input. Enter and Space on it are the form's (HeldKeys).
+// A push button as the game expects one in a plain window: the form's rules
+// say which presses of the mouse it takes (core/Mouse.h) and what Enter and
+// Space do on it (HeldKeys), and a hidden one takes no input.
 class ButtonWidget : public QPushButton
 {
     Q_OBJECT
@@ -91,16 +91,12 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Left presses go to the form's mouse rules first (core/Mouse.h).
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     PushButton& m_control;
-    // Whether the first click of a double click reached this button; when the
-    // button appeared under the pointer in between, the second one must not
-    // press it.
-    bool m_ownsPress = false;
 };
 
 // Speaks the form's announcements: a notification whose name is the text,

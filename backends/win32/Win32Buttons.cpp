@@ -1,5 +1,6 @@
 // The push buttons: BUTTON child windows drawn in the game's fonts, which
-// take no input while hidden.
+// take no input while hidden and take the mouse's presses that the form
+// gives them.
 #include "Win32Window.h"
 
 #include <commctrl.h>
@@ -110,9 +111,6 @@ LRESULT Win32Window::drawButton(NMCUSTOMDRAW& draw)
 LRESULT CALLBACK Win32Window::buttonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                          DWORD_PTR)
 {
-    // Whether the first half of a double click landed on this button; one
-    // that appeared under the pointer in between must not take the second.
-    static const wchar_t ownsPress[] = L"WenderlowOwnsPress";
     const bool hidden = !IsWindowVisible(button);
     switch (message) {
     case BM_CLICK:
@@ -127,19 +125,18 @@ LRESULT CALLBACK Win32Window::buttonProc(HWND button, UINT message, WPARAM wPara
         if (hidden)
             return 0;
         break;
-    case WM_SHOWWINDOW:
-        RemovePropW(button, ownsPress);
-        break;
     default:
         break;
     }
-    if (message == WM_LBUTTONDOWN)
-        SetPropW(button, ownsPress, HANDLE(1));
-    if (message == WM_LBUTTONDBLCLK && !GetPropW(button, ownsPress))
-        return 0;
-    if (message == WM_NCDESTROY) {
-        RemovePropW(button, ownsPress);
-        RemoveWindowSubclass(button, &Win32Window::buttonProc, 0);
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+        // The form says whether the button takes the press: not the second
+        // click of a double click whose first landed elsewhere.
+        auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(GetParent(button), GWLP_USERDATA));
+        Control* control = self && !self->m_goingWithPeer ? self->controlOfButton(button) : nullptr;
+        if (control && !self->m_form.mouse().down(*control, message == WM_LBUTTONDOWN ? 1 : 2))
+            return 0;
     }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(button, &Win32Window::buttonProc, 0);
     return DefSubclassProc(button, message, wParam, lParam);
 }

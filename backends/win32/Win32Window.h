@@ -74,7 +74,6 @@ private:
     // The window procedure (Win32WindowProc.cpp).
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
-    Control* clickableAt(int x, int y) const;
     void refusedSizeChange(WINDOWPOS& position);
 
     // The peer's window (Win32Window.cpp).
@@ -107,7 +106,8 @@ private:
     HWND m_lastButton = nullptr;
     mutable std::map<std::pair<int, bool>, std::unique_ptr<TextPainter>> m_painters;
     OwnedBitmap m_canvas;
-    Control* m_pressed = nullptr;
+    // Set while the window lets go of the mouse itself, which is no loss.
+    bool m_releasingCapture = false;
     // The window that had the focus when the window was last deactivated,
     // or that is to take it once the window is active: a button, or the
     // window itself for the picture that holds the focus.

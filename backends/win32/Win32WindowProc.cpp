@@ -1,4 +1,4 @@
-// The window procedure: clicks on pictures, the buttons' presses, the
+// The window procedure: the mouse on the pictures, the buttons' presses, the
 // designed size kept, and the accessible object handed out.
 #include "Win32Window.h"
 
@@ -13,22 +13,6 @@ LRESULT CALLBACK Win32Window::windowProc(HWND window, UINT message, WPARAM wPara
     else if (self && !self->m_goingWithPeer)
         return self->handle(message, wParam, lParam);
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-Control* Win32Window::clickableAt(int x, int y) const
-{
-    // The topmost shown picture under the point takes the click; one that
-    // answers none swallows it.
-    const auto& controls = m_form.controls();
-    for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
-        const Control& control = **it;
-        if (control.kind() != Control::Kind::Image || !control.isVisible())
-            continue;
-        const Rect& r = control.geometry();
-        if (x >= r.left && y >= r.top && x < r.left + r.width && y < r.top + r.height)
-            return control.answersClicks() ? const_cast<Control*>(&control) : nullptr;
-    }
-    return nullptr;
 }
 
 void Win32Window::refusedSizeChange(WINDOWPOS& position)
@@ -57,26 +41,27 @@ LRESULT Win32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1; // painted whole in WM_PAINT
     case WM_LBUTTONDOWN:
-        m_pressed = clickableAt(short(LOWORD(lParam)), short(HIWORD(lParam)));
-        if (m_pressed)
+    case WM_LBUTTONDBLCLK: {
+        // The pictures are drawn by the window: the form says which one a
+        // click lands on, and what comes of it.
+        Control* picture = m_form.pictureAt(short(LOWORD(lParam)), short(HIWORD(lParam)));
+        if (picture && m_form.mouse().down(*picture, message == WM_LBUTTONDOWN ? 1 : 2))
             SetCapture(m_window);
         return 0;
+    }
     case WM_LBUTTONUP: {
-        Control* pressed = m_pressed;
-        m_pressed = nullptr;
-        if (GetCapture() == m_window)
+        Control* over = m_form.pictureAt(short(LOWORD(lParam)), short(HIWORD(lParam)));
+        if (GetCapture() == m_window) {
+            m_releasingCapture = true;
             ReleaseCapture();
-        // A click is a press and a release on the same picture.
-        if (pressed && clickableAt(short(LOWORD(lParam)), short(HIWORD(lParam))) == pressed)
-            pressed->press();
+            m_releasingCapture = false;
+        }
+        m_form.mouse().up(over);
         return 0;
     }
-    case WM_LBUTTONDBLCLK:
-        // A double click on a picture is one click: its second half does nothing.
-        m_pressed = nullptr;
-        return 0;
     case WM_CAPTURECHANGED:
-        m_pressed = nullptr;
+        if (!m_releasingCapture)
+            m_form.mouse().lost();
         return 0;
     case WM_COMMAND:
         if (lParam && HIWORD(wParam) == BN_CLICKED) {

@@ -257,3 +257,66 @@ TEST_CASE("after a press the focus goes on to the next control that takes it")
         CHECK(w.peer().focus == w.first);
     }
 }
+
+TEST_CASE("the mouse: a picture is clicked by a press and a release on it, a button's double click is its own only when both clicks landed on it")
+{
+    SUBCASE("a press and a release on the title start the game once, whatever the double click's second half does")
+    {
+        Titled w;
+        Mouse& mouse = w.window.form.mouse();
+        CHECK(w.window.form.pictureAt(100, 100) == w.title);
+        CHECK(mouse.down(*w.title, 1));
+        CHECK(w.presses.empty());
+        mouse.up(w.title);
+        CHECK(w.presses == Strings{"title"});
+        // The second click of the double click lands on the button that the
+        // first one brought up: not its to take.
+        CHECK_FALSE(mouse.down(*w.first, 2));
+        CHECK(w.presses == Strings{"title"});
+        // A fresh click there is.
+        CHECK(mouse.down(*w.first, 1));
+    }
+    SUBCASE("the second click of a double click on a picture does nothing")
+    {
+        Titled w;
+        Mouse& mouse = w.window.form.mouse();
+        w.title->onClick = [&](Object*) { w.presses.push_back("title"); };
+        mouse.down(*w.title, 1);
+        mouse.up(w.title);
+        CHECK_FALSE(mouse.down(*w.title, 2));
+        mouse.up(w.title);
+        CHECK(w.presses == Strings{"title"});
+    }
+    SUBCASE("a release away from the picture, or after the mouse was taken away, clicks nothing")
+    {
+        Titled w;
+        Mouse& mouse = w.window.form.mouse();
+        mouse.down(*w.title, 1);
+        mouse.up(nullptr);
+        mouse.down(*w.title, 1);
+        mouse.lost();
+        mouse.up(w.title);
+        CHECK(w.presses.empty());
+    }
+    SUBCASE("a picture that answers no clicks swallows them, and a hidden control takes none")
+    {
+        Titled w;
+        Mouse& mouse = w.window.form.mouse();
+        CHECK_FALSE(mouse.down(*w.picture, 1));
+        mouse.up(w.picture);
+        CHECK_FALSE(mouse.down(*w.second, 1));
+        CHECK(w.presses.empty());
+        w.title->hide();
+        // Beneath the hidden title, the picture that answers nothing.
+        CHECK(w.window.form.pictureAt(100, 100) == w.picture);
+        CHECK(w.window.form.pictureAt(400, 300) == nullptr);
+    }
+    SUBCASE("a button's own double click is two presses")
+    {
+        Titled w;
+        w.title->press();
+        Mouse& mouse = w.window.form.mouse();
+        CHECK(mouse.down(*w.first, 1));
+        CHECK(mouse.down(*w.first, 2));
+    }
+}
