@@ -17,7 +17,7 @@ const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..
 const pictures = ['angel.png', 'blank.png', 'end.png', 'poko1.png', 'poko2.png', 'poko3.png', 'poko4.png', 'poko5.png'];
 const siteFiles = ['FONT-LICENSE.txt', 'LICENSE.txt', 'Wenderlow.js', 'Wenderlow.wasm',
   ...pictures.map((p) => 'files/' + p), 'fonts/WenderlowGothic-Bold.woff2', 'fonts/WenderlowGothic-Regular.woff2',
-  'index.html', 'page.css', 'page.js', 'pictures/icon.png', 'pictures/start.png', 'pictures/title.png'];
+  'early-title.js', 'index.html', 'page.css', 'page.js', 'pictures/icon.png', 'pictures/start.png', 'pictures/title.png'];
 
 function zipOf() {
   const folder = path.dirname(SITE);
