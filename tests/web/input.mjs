@@ -76,6 +76,49 @@ test('a key held at the title starts the game once, and つぎへ waits for a fr
   }
 });
 
+test('Space holds つぎへ pushed in, drawn as the mouse pushes it in, and presses it as it comes up', async () => {
+  const page = await openGame(running.browser.context, running.server.url());
+  await page.keyboard.press('Enter');
+  await pressed(page, 1);
+  const button = page.locator(`[data-control="${ID.Com1}"]`);
+  const look = async () => {
+    const shot = await button.screenshot({ animations: 'disabled', caret: 'hide', scale: 'css' });
+    // The face, in columns at the left beside the caption, inside the
+    // frame and the focus ring that the keyboard's focus draws over it.
+    return page.evaluate(async (base64) => {
+      const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))]));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      const column = [];
+      for (let y = 4; y < bitmap.height - 4; ++y)
+        for (const x of [4, 6])
+          column.push(Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)).join(','));
+      return column.join(' ');
+    }, shot.toString('base64'));
+  };
+  // Pushed in by the mouse, let go outside: no press.
+  await page.mouse.move(10, 10);
+  const up = await look();
+  const box = await button.boundingBox();
+  await page.mouse.move(box.x + 6, box.y + box.height / 2);
+  await page.mouse.down();
+  const byMouse = await look();
+  await page.mouse.move(10, 10);
+  await page.mouse.up();
+  assert.notEqual(byMouse, up);
+  await button.focus();
+  await page.keyboard.down(' ');
+  assert.equal(await button.evaluate((b) => b.classList.contains('held')), true);
+  assert.equal(await look(), byMouse, 'Space draws the button otherwise than the mouse pushes it in');
+  assert.equal(await presses(page), 1);
+  await page.keyboard.up(' ');
+  await pressed(page, 2);
+  assert.equal(await button.evaluate((b) => b.classList.contains('held')), false);
+  assert.equal(await message(page), story(1));
+  await page.close();
+});
+
 test('the title shown before the program runs takes a key, kept for the program', async () => {
   for (const [name, key] of KEYS) {
     running.server.gate.close();
