@@ -76,7 +76,7 @@ test('the zip holds the site with index.html at its root, and is made again byte
     execFileSync('/usr/bin/python3', [path.join(source, 'backends/web/site.py'),
       '--site', path.join(again, 'site'), '--zip', path.join(again, 'again.zip'),
       '--program', path.join(SITE, 'Wenderlow.js'), path.join(SITE, 'Wenderlow.wasm'),
-      '--page', ...['index.html', 'page.js', 'page.css'].map((n) => path.join(SITE, n)),
+      '--page', ...['index.html', 'early-title.js', 'page.js', 'page.css'].map((n) => path.join(SITE, n)),
       '--fonts', ...['Regular', 'Bold'].map((w) => path.join(SITE, 'fonts', `WenderlowGothic-${w}.woff2`)),
       '--pictures', ...pictures.map((n) => path.join(SITE, 'files', n)),
       '--embedded', ...['title', 'start', 'icon'].map((n) => path.join(SITE, 'pictures', n + '.png')),
