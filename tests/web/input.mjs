@@ -76,7 +76,7 @@ test('a key held at the title starts the game once, and つぎへ waits for a fr
   }
 });
 
-test('Space holds つぎへ pushed in, drawn as the mouse pushes it in, and presses it as it comes up', async () => {
+test('Space holds つぎへ pushed in, drawn as the mouse pushes it in, and presses it as it comes up, unless the keyboard went elsewhere', async () => {
   const page = await openGame(running.browser.context, running.server.url());
   await page.keyboard.press('Enter');
   await pressed(page, 1);
@@ -116,6 +116,17 @@ test('Space holds つぎへ pushed in, drawn as the mouse pushes it in, and pres
   await pressed(page, 2);
   assert.equal(await button.evaluate((b) => b.classList.contains('held')), false);
   assert.equal(await message(page), story(1));
+
+  // Held while the browser's window loses the keyboard: let go unpressed.
+  await page.keyboard.down(' ');
+  assert.equal(await button.evaluate((b) => b.classList.contains('held')), true);
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  assert.equal(await button.evaluate((b) => b.classList.contains('held')), false);
+  await page.keyboard.up(' ');
+  await page.keyboard.press('Enter');
+  await pressed(page, 3);
+  assert.equal(await presses(page), 3);
+  assert.equal(await message(page), story(2));
   await page.close();
 });
 
