@@ -32,7 +32,14 @@ EM_JS(void, page_button_text, (int id, const char* text), { WenderlowPage.setBut
 EM_JS(void, page_font, (int id, int pixelHeight, int bold), { WenderlowPage.setFont(id, pixelHeight, !!bold); });
 EM_JS(void, page_picture, (int id, const void* pixels, int width, int height, const char* description),
       { WenderlowPage.setPicture(id, pixels, width, height, UTF8ToString(description)); });
-EM_JS(void, page_name, (int id, const char* name), { WenderlowPage.setName(id, UTF8ToString(name)); });
+EM_JS(void, page_name, (int id, const char* name, const char* description),
+      { WenderlowPage.setName(id, UTF8ToString(name), UTF8ToString(description)); });
+EM_JS(void, page_pressable, (int id), { WenderlowPage.setPressable(id); });
+EM_JS(int, page_focused, (), { return WenderlowPage.focused(); });
+EM_JS(void, page_focus, (int id), { WenderlowPage.focus(id); });
+EM_JS(void, page_held_down, (int id, int down), { WenderlowPage.setHeldDown(id, !!down); });
+EM_JS(void, page_key_answered, (int answer), { WenderlowPage.keyAnswered(answer); });
+EM_JS(void, page_forget, (), { WenderlowPage.forget(); });
 EM_JS(void, page_window, (const char* caption, int faceRed, int faceGreen, int faceBlue,
                           int textRed, int textGreen, int textBlue, int pixelHeight, int bold),
       { WenderlowPage.setWindow(UTF8ToString(caption), [faceRed, faceGreen, faceBlue],
@@ -122,12 +129,23 @@ constexpr int boxBesideText = 12 + 32 + 12 + 16;
 constexpr int boxFrameWidth = 2;
 constexpr int boxFrameHeight = 2 + 30 + 16 + 6 + 8 + 43;
 
+// The one window of the program, for the page's calls at the end.
+Form* theForm = nullptr;
+
 class WebWindowPeer final : public WindowPeer
 {
 public:
     explicit WebWindowPeer(Form& form)
         : m_form(form)
     {
+    }
+
+    // The window's elements go with it, and the page's calls reach it no more.
+    ~WebWindowPeer() override
+    {
+        if (theForm == &m_form)
+            theForm = nullptr;
+        page_forget();
     }
 
     void controlAdded(Control& control) override
@@ -170,9 +188,11 @@ public:
             page_font(id, font.pixelHeight, font.bold);
             break;
         }
-        case Control::Change::Name:
-            page_name(id, static_cast<Image&>(control).accessibleName().c_str());
+        case Control::Change::Name: {
+            const auto& image = static_cast<Image&>(control);
+            page_name(id, image.accessibleName().c_str(), image.accessibleDescription().c_str());
             break;
+        }
         }
     }
 
@@ -199,10 +219,28 @@ public:
     void show() override
     {
         windowChanged();
+        // A picture that answers presses (the title) is a button to the
+        // keyboard and to assistive technology, which the page makes it.
+        for (std::size_t i = 0; i < m_controls.size(); ++i) {
+            if (m_controls[i]->kind() == Control::Kind::Image && m_controls[i]->answersClicks())
+                page_pressable(int(i));
+        }
         page_show();
     }
 
-    void announce(const std::string& text) override { page_announce(text.c_str()); }
+    Control* focusedControl() const override { return control(page_focused()); }
+
+    // After the press's other changes, as the page shows them: the control
+    // is shown by then.
+    void setFocus(Control& control) override { page_focus(idOf(control)); }
+
+    void setHeldDown(Control& control, bool down) override { page_held_down(idOf(control), down); }
+
+    void announce(const std::string& text) override
+    {
+        ++m_answers;
+        page_announce(text.c_str());
+    }
 
     void showErrorBox(const std::string& title, const ErrorReport& report) override
     {
@@ -229,6 +267,7 @@ public:
         std::string lines;
         for (const std::string& line : brokenLines(shown, width, measure))
             lines += (lines.empty() ? "" : "\n") + line;
+        ++m_answers;
         page_error_box(title.c_str(), shown.c_str(), lines.c_str(), width);
     }
 
@@ -260,6 +299,11 @@ public:
         return id >= 0 && std::size_t(id) < m_controls.size() ? m_controls[std::size_t(id)] : nullptr;
     }
 
+    // How many times the window has told the player the outcome of a press:
+    // words for the screen reader, or the error box. Every press ends in
+    // one of them (Form::press), and so the page learns that a key pressed.
+    int answers() const { return m_answers; }
+
 private:
     int idOf(const Control& control) const
     {
@@ -272,10 +316,8 @@ private:
 
     Form& m_form;
     std::vector<Control*> m_controls;
+    int m_answers = 0;
 };
-
-// The one window of the program, for the page's calls below.
-Form* theForm = nullptr;
 
 } // namespace
 
@@ -294,6 +336,35 @@ EMSCRIPTEN_KEEPALIVE void wenderlow_press(int id)
         return;
     if (Control* control = static_cast<WebWindowPeer&>(theForm->peer()).control(id))
         control->press();
+}
+
+// A down (down = 1) or up of Enter (key 0, the keypad's included) or Space
+// (key 1), wherever the focus is on the page; repeat is the browser's word
+// that the key is held. Returns what the page is to do with the event, and
+// tells it before it returns too (page_key_answered), since a press that
+// waits for the network returns to the page only when it has ended: 0, the
+// rules left it to the browser; 1, they took it; 2, they took it and it
+// pressed a control.
+EMSCRIPTEN_KEEPALIVE int wenderlow_key(int down, int key, int repeat)
+{
+    int answer = 0;
+    if (theForm) {
+        const auto& peer = static_cast<const WebWindowPeer&>(theForm->peer());
+        const int answered = peer.answers();
+        const Key which = key == 0 ? Key::Enter : Key::Space;
+        Keyboard& keyboard = theForm->keyboard();
+        if (down ? keyboard.down(which, repeat != 0) : keyboard.up(which))
+            answer = peer.answers() != answered ? 2 : 1;
+    }
+    page_key_answered(answer);
+    return answer;
+}
+
+// The page lost the keyboard (the browser's window went to the background).
+EMSCRIPTEN_KEEPALIVE void wenderlow_keys_lost()
+{
+    if (theForm)
+        theForm->keyboard().lost();
 }
 
 EMSCRIPTEN_KEEPALIVE void wenderlow_error_box_closed()

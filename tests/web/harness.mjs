@@ -143,9 +143,13 @@ export async function startServer() {
   // The folder "switch" answers its pictures with the fault named here, or
   // as the site does when it is null.
   const switchable = { fault: null };
-  // The folder "gated" holds the program back until open() is called.
+  // The folder "gated" holds the program back from open() until close().
   const gate = {};
-  gate.opened = new Promise((resolve) => { gate.open = resolve; });
+  gate.close = () => {
+    gate.done = false;
+    gate.opened = new Promise((resolve) => { gate.open = resolve; });
+  };
+  gate.close();
   const requests = [];
   const sockets = new Set();
   const server = http.createServer((request, response) => {

@@ -5,8 +5,10 @@ Linux window's screen-reader test plays it.
 
 Chromium runs with a window on Xvfb (not headless) and its accessibility
 bridge on, so its tree is on AT-SPI where Orca reads it.  The site is served
-by backends/web/serve.py on 127.0.0.1.  A whole game is played by keyboard:
-Orca's own left click (keypad slash) on the title, then Tab to a button and
+by backends/web/serve.py on 127.0.0.1.  The title holds the focus from the
+start, and Orca reads it with how to start; the game is started by the
+activation that Orca gives the object it is on (the action interface's
+press), and then played by keyboard: Tab to a button where needed, and
 Enter or Space.  After every press the page's polite live region must hold
 the press's announcement, Orca must have spoken exactly that text, once, as
 that live region's message, and the text must say, in reading order, what the
@@ -47,6 +49,7 @@ import harness  # noqa: E402
 from harness import expected  # noqa: E402
 
 TITLE_NAME = expected.TEXT["titleName"]
+TITLE_HINT = expected.TEXT["titleHint"]
 NOTHING_NEW = expected.TEXT["nothingNew"]
 CHOICE_QUESTION = expected.TEXT["choiceMessage"]
 OSHIMAI_QUESTION = expected.TEXT["oshimaiMessage"]
@@ -349,10 +352,34 @@ def document_nodes(document):
                 text = None
         attributes = dict(item.split(":", 1) for item in node.getAttributes() if ":" in item)
         found.append({"role": node.getRoleName(), "name": node.name, "text": text,
+                      "description": node.description,
                       "showing": states.contains(pyatspi.STATE_SHOWING),
                       "focused": states.contains(pyatspi.STATE_FOCUSED),
-                      "attributes": attributes})
+                      "actions": actions_of(node),
+                      "attributes": attributes, "node": node})
     return found
+
+
+def actions_of(node):
+    """The names of the object's actions on AT-SPI."""
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(index) for index in range(action.nActions)]
+
+
+def activate(node):
+    """What Orca 43 does to activate the object it is on when it cannot use
+    the mouse there (orca/eventsynthesizer.py): the action named "click",
+    else "press", of the object's action interface.  Returns its name."""
+    names = [name.lower() for name in actions_of(node)]
+    for wanted in ("click", "press"):
+        if wanted in names:
+            if not node.queryAction().doAction(names.index(wanted)):
+                raise harness.HarnessError("the %s action on %r failed" % (wanted, node.name))
+            return wanted
+    raise harness.HarnessError("%r has no click or press action: %r" % (node.name, names))
 
 
 # ------------------------------------------------------------ what Orca said
@@ -503,16 +530,23 @@ class OrcaInChromium(unittest.TestCase):
 
     def open_page(self, site=None):
         """Chromium on the game's page, with the program playing and Orca
-        done reading the page as it loaded; returns the browser and the
-        page's document on AT-SPI."""
+        done reading the page as it loaded and the title, which has the
+        focus, with how to start; returns the browser and the page's
+        document on AT-SPI."""
         browser = Browser(harness.ARGS.chromium)
         self.addCleanup(browser.stop)
         mark = self.reader.mark()
         browser.start((site or self.site).address + "index.html")
         browser.wait_until("the game to play", lambda s: s["state"] == "playing")
-        loaded = wait_to_say(self.reader, "Orca to read the loaded page",
-                             says("Finished loading %s." % expected.WINDOW.caption), mark)
+        # The title as Orca reads a focused button: its name and role, then
+        # its description.
+        steps = [lambda text: text == "Finished loading %s." % expected.WINDOW.caption,
+                 lambda text: TITLE_NAME in text,
+                 lambda text: TITLE_HINT in text]
+        loaded = wait_to_say(self.reader, "Orca to read the loaded page and the title's hint",
+                             lambda texts: in_sequence(texts, steps), mark)
         print("page loaded: Orca said %r" % loaded, flush=True)
+        self.heard_at_start = loaded
         document = harness.wait_for("the page's document on the accessibility bus",
                                     lambda: chromium_document())
         # The keys go where the X server's focus is: Chromium's window.
@@ -520,16 +554,16 @@ class OrcaInChromium(unittest.TestCase):
         harness.wait_for("the keyboard focus on Chromium's window", lambda: harness.input_focus() == window)
         return browser, document
 
-    def title_click(self, browser):
-        """Orca's left click on the object under its caret (keypad slash),
-        which is the title, as a keyboard player starts."""
-        # The pointer away from the page first: Orca reports a click that
-        # did not move the pointer as one that failed ("Could not find
-        # current location."), and now and then it says so all the same.
-        # The click reaching the page is the sign that counts.
-        harness.x_tool("xdotool", "mousemove", "1000", "700")
+    def title_click(self, browser, document):
+        """The title, which has the focus, activated as Orca activates the
+        object it is on, through AT-SPI's action interface: Chromium gives
+        the page a click, as a blind player starts."""
+        title = harness.wait_for("the focused title on AT-SPI", lambda: next(
+            (n for n in document_nodes(document) if n["focused"] and n["name"] == TITLE_NAME), None))
+        self.assertEqual((title["role"], title["description"]), ("push button", TITLE_HINT), title)
         mark = self.reader.mark()
-        harness.x_tool("xdotool", "key", "KP_Divide")
+        action = activate(title["node"])
+        print("the title activated by its %r action" % action, flush=True)
         state = browser.wait_until("the title click", lambda s: s["presses"] >= 1 and s["said"] >= 1)
         return mark, state
 
@@ -573,10 +607,13 @@ class OrcaInChromium(unittest.TestCase):
         state = browser.state()
         self.assertEqual(state["live"], ["status", "polite", "true"])
         nodes = document_nodes(document)
-        print("the page on AT-SPI at the title: %r" % [(n["role"], n["name"]) for n in nodes], flush=True)
-        images = [n for n in nodes if n["role"] == "image"]
-        self.assertEqual([n["name"] for n in images], [TITLE_NAME], nodes)
-        self.assertEqual([n for n in nodes if n["role"] == "push button" and n["showing"]], [], nodes)
+        print("the page on AT-SPI at the title: %r" % [(n["role"], n["name"], n["description"], n["focused"],
+                                                        n["actions"]) for n in nodes], flush=True)
+        # The title alone: a focused button, by its name and hint, which
+        # covers the picture under it.
+        self.assertEqual([n["name"] for n in nodes if n["role"] == "image"], [], nodes)
+        self.assertEqual([(n["name"], n["description"], n["focused"]) for n in nodes
+                          if n["role"] == "push button" and n["showing"]], [(TITLE_NAME, TITLE_HINT, True)], nodes)
         for name in LABELS:
             caption = expected.CONTROL[name].caption
             if caption:
@@ -588,7 +625,7 @@ class OrcaInChromium(unittest.TestCase):
         self.assertEqual(live[0]["attributes"].get("atomic"), "true")
         self.assertEqual(live[0]["text"] or "", "")
 
-        _, state = self.title_click(browser)
+        _, state = self.title_click(browser, document)
         heard = state["announcement"]
         self.assertTrue(heard.startswith(control(state, "Image1")["label"]), heard)
         nodes = harness.wait_for("the live region on AT-SPI to hold the title click's announcement",
@@ -602,6 +639,7 @@ class OrcaInChromium(unittest.TestCase):
         names = [n["name"] for n in nodes if n["role"] == "image"]
         self.assertEqual(names, [control(state, "Image1")["label"]], nodes)
         self.assertNotIn(TITLE_NAME, names)
+        self.assertNotIn(TITLE_NAME, [n["name"] for n in nodes if n["showing"]])
         texts = " ".join((n["name"] or "") + " " + (n["text"] or "") for n in nodes if n["role"] != "status bar")
         for name in LABELS:
             for line in control(state, name)["text"].split("\n"):
@@ -622,7 +660,7 @@ class OrcaInChromium(unittest.TestCase):
         server = Site(site, harness.ARGS.serve).start()
         self.addCleanup(server.stop)
         browser, document = self.open_page(server)
-        self.title_click(browser)
+        self.title_click(browser, document)
         choice = expected.clicks_of("choice")[0]
         for number in range(2, choice + 1):
             self.focus(browser, CONTROL_INDEX[BUTTONS[0]])
@@ -681,8 +719,11 @@ class OrcaInChromium(unittest.TestCase):
 
     def test_orca_reads_every_press_of_a_game_played_by_keyboard(self):
         browser, document = self.open_page()
+        print("at start: Orca said %r" % self.heard_at_start, flush=True)
         before = browser.state()
-        mark, after = self.title_click(browser)
+        mark, after = self.title_click(browser, document)
+        # The keyboard goes on at つぎへ.
+        self.assertEqual(after["focused"], CONTROL_INDEX[BUTTONS[0]], after)
         records = []
         keys = ["Return", "space"]
         for number in range(1, expected.TOTAL_CLICKS + 1):

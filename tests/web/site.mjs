@@ -17,7 +17,7 @@ const source = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..
 const pictures = ['angel.png', 'blank.png', 'end.png', 'poko1.png', 'poko2.png', 'poko3.png', 'poko4.png', 'poko5.png'];
 const siteFiles = ['FONT-LICENSE.txt', 'LICENSE.txt', 'Wenderlow.js', 'Wenderlow.wasm',
   ...pictures.map((p) => 'files/' + p), 'fonts/WenderlowGothic-Bold.woff2', 'fonts/WenderlowGothic-Regular.woff2',
-  'index.html', 'page.css', 'page.js', 'pictures/icon.png', 'pictures/start.png', 'pictures/title.png'];
+  'early-title.js', 'index.html', 'page.css', 'page.js', 'pictures/icon.png', 'pictures/start.png', 'pictures/title.png'];
 
 function zipOf() {
   const folder = path.dirname(SITE);
@@ -76,7 +76,7 @@ test('the zip holds the site with index.html at its root, and is made again byte
     execFileSync('/usr/bin/python3', [path.join(source, 'backends/web/site.py'),
       '--site', path.join(again, 'site'), '--zip', path.join(again, 'again.zip'),
       '--program', path.join(SITE, 'Wenderlow.js'), path.join(SITE, 'Wenderlow.wasm'),
-      '--page', ...['index.html', 'page.js', 'page.css'].map((n) => path.join(SITE, n)),
+      '--page', ...['index.html', 'early-title.js', 'page.js', 'page.css'].map((n) => path.join(SITE, n)),
       '--fonts', ...['Regular', 'Bold'].map((w) => path.join(SITE, 'fonts', `WenderlowGothic-${w}.woff2`)),
       '--pictures', ...pictures.map((n) => path.join(SITE, 'files', n)),
       '--embedded', ...['title', 'start', 'icon'].map((n) => path.join(SITE, 'pictures', n + '.png')),

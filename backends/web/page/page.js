@@ -18,6 +18,11 @@
   const MAX_PICTURE_BYTES = 32 * 1024 * 1024;
   const Outcome = { fetched: 0, httpStatus: 1, unreachable: 2, noAnswer: 3, unfinished: 4, broken: 5, tooLarge: 6 };
   const Kind = { image: 0, label: 1, button: 2 };
+  // The keys that press the focused control, as the program numbers them
+  // (wenderlow_key): Enter, the keypad's too, and Space.
+  const KEYS = { 'Enter': 0, ' ': 1 };
+  // What the program did with a key (wenderlow_key).
+  const KeyAnswer = { left: 0, taken: 1, pressed: 2 };
 
   const form = document.getElementById('form');
   const stage = document.getElementById('stage');
@@ -42,9 +47,13 @@
   let boxUp = false;
   let focusBeforeBox = null;
   let presses = 0;
-  // The title's control, which a click on the title shown before the
-  // program was ready (index.html keeps it) then presses.
+  // The title's control, which a press on the title shown before the
+  // program was ready (early-title.js keeps it) then presses.
   let titleId = null;
+  // The keys' downs and ups that came while a press ran, handed over once
+  // it has ended, and the program's answer to the key being handed over.
+  let keysWaiting = [];
+  let keyAnswer = null;
   // The element under the first click of a double click.
   let clickSeriesStart = null;
 
@@ -225,15 +234,46 @@
         nameImage(control);
       });
     },
-    setName(id, name) {
-      // The one named picture is the title.
-      if (name)
-        titleId = id;
+    setName(id, name, description) {
       later(() => {
         const control = controls[id];
         control.name = name;
+        control.hint = description;
         nameImage(control);
       });
+    },
+    // The picture answers presses: a button to the keyboard and to
+    // assistive technology, whose action on it is a click. The one such
+    // picture is the title.
+    setPressable(id) {
+      titleId = id;
+      later(() => {
+        const element = controls[id].element;
+        element.setAttribute('role', 'button');
+        element.tabIndex = 0;
+      });
+    },
+    // The control whose element has the focus, or -1.
+    focused() {
+      const active = document.activeElement;
+      return controls.findIndex((control) => control.element === active);
+    },
+    focus(id) {
+      later(() => controls[id].element.focus({ preventScroll: true }));
+    },
+    // Pushed in while Space holds it, as :active draws it under the mouse.
+    setHeldDown(id, down) {
+      later(() => controls[id].element.classList.toggle('held', down));
+    },
+    keyAnswered(answer) {
+      keyAnswer = answer;
+    },
+    // The window has gone: its elements with it.
+    forget() {
+      for (const control of controls)
+        control.element.remove();
+      controls.length = 0;
+      titleId = null;
     },
     setWindow(caption, face, text, pixelHeight, bold) {
       later(() => {
@@ -323,6 +363,11 @@
       control.element.setAttribute('aria-label', name);
     else
       control.element.removeAttribute('aria-label');
+    // A named picture is read by its name, then by what it says of itself.
+    if (control.name && control.hint)
+      control.element.setAttribute('aria-description', control.hint);
+    else
+      control.element.removeAttribute('aria-description');
   }
 
   // --- pictures from the server
@@ -402,29 +447,58 @@
       pressEnded();
   }
 
-  function pressEnded() {
-    const focused = document.activeElement;
+  function pressEnded(pressed = true) {
     pressing = false;
-    ++presses;
+    if (pressed)
+      ++presses;
     flush();
-    handOnFocus(focused);
     form.dataset.presses = String(presses);
+    handWaitingKeys();
   }
 
-  // A focused button that the press hid hands the keyboard on to the next
-  // visible button, as a desktop window does.
-  function handOnFocus(focused) {
-    if (boxUp || !(focused instanceof HTMLButtonElement) || focused.parentElement !== form || !focused.hidden)
-      return;
-    const buttons = controls.filter((c) => c.kind === Kind.button);
-    const from = buttons.findIndex((c) => c.element === focused);
-    for (let i = 1; i <= buttons.length; ++i) {
-      const next = buttons[(from + i) % buttons.length];
-      if (next.visible) {
-        next.element.focus();
-        return;
-      }
+  // Hands a key's down or up to the program, which decides what it does
+  // (core/Keyboard.h) and where the focus goes after a press. A key may
+  // press a control whose press waits for the network: it is run as a
+  // press is. Returns whether the program took it.
+  function handKey(down, key, repeat) {
+    pressing = true;
+    keyAnswer = null;
+    let result;
+    try {
+      result = Module.ccall('wenderlow_key', 'number', ['number', 'number', 'number'],
+        [down ? 1 : 0, key, repeat ? 1 : 0], { async: true });
+    } catch (error) {
+      pressing = false;
+      throw error;
     }
+    // The program answers before it returns, unless a press it made is
+    // waiting: then the key was taken, and pressed.
+    if (keyAnswer === null) {
+      Promise.resolve(result).finally(pressEnded);
+      return true;
+    }
+    pressEnded(keyAnswer === KeyAnswer.pressed);
+    return keyAnswer !== KeyAnswer.left;
+  }
+
+  // The keys that came while a press ran, in their order. The page took no
+  // press meanwhile: a key that went down then is as one held since before,
+  // which presses nothing until it has come up.
+  function handWaitingKeys() {
+    while (keysWaiting.length && !pressing) {
+      const [down, key] = keysWaiting.shift();
+      if (key === null)
+        keysLost();
+      else
+        handKey(down, key, down);
+    }
+  }
+
+  function keysLost() {
+    if (pressing)
+      keysWaiting.push([false, null]);
+    else
+      Module.ccall('wenderlow_keys_lost', null, [], []);
   }
 
   document.addEventListener('mousedown', (event) => {
@@ -434,20 +508,31 @@
       clickSeriesStart = event.target.closest ? event.target.closest('#form > *') : null;
   }, true);
 
-  document.addEventListener('keydown', (event) => {
-    // A key held down presses once: its repeats do nothing, in the box too.
-    if (event.repeat && (event.key === 'Enter' || event.key === ' ')) {
+  // Enter and Space, wherever the focus is on the page (the box too), go to
+  // the program, which says whether it took them; the browser's own
+  // handling (a button's activation, the page's scrolling) happens only for
+  // a key it left, as the box's OK takes a fresh Enter. Before the program
+  // runs, the title shown meanwhile keeps a press (early-title.js).
+  function onKey(event) {
+    const key = KEYS[event.key];
+    if (key === undefined || !started)
+      return;
+    const down = event.type === 'keydown';
+    if (pressing) {
       event.preventDefault();
+      keysWaiting.push([down, key]);
       return;
     }
-    // Keys reach the game's buttons only; Enter on a focused one presses it
-    // at once, as Space does on release.
-    if (!boxUp && event.key === 'Enter' && event.target instanceof HTMLButtonElement
-        && event.target.parentElement === form) {
+    if (handKey(down, key, event.repeat))
       event.preventDefault();
-      event.target.click();
-    }
-  }, true);
+  }
+  document.addEventListener('keydown', onKey, true);
+  document.addEventListener('keyup', onKey, true);
+  // The keyboard went to another window: what it holds down is let go.
+  window.addEventListener('blur', () => {
+    if (started)
+      keysLost();
+  });
 
   // --- the error box
 
@@ -475,14 +560,10 @@
   boxOk.addEventListener('click', closeBox);
   box.addEventListener('keydown', (event) => {
     // OK is the box's one control: Tab keeps to it, as in a desktop's box.
+    // Enter and Space press it as the browser presses a button.
     if (event.key === 'Tab') {
       event.preventDefault();
       boxOk.focus();
-      return;
-    }
-    if (event.key === 'Enter' && !event.repeat) {
-      event.preventDefault();
-      closeBox();
     }
   });
   box.addEventListener('cancel', (event) => {

@@ -10,7 +10,17 @@
 // A click is the page's call for a press, wenderlow_press(id), with the id
 // the backend gave the control (its place in creation order). A press that
 // fetches a picture waits for the page's fetch (Asyncify) and goes on when
-// it is settled. The error box, as on the page, does not block: the page
+// it is settled.
+//
+// A key and a screen reader's action are events that the page's own
+// listeners receive: real KeyboardEvents at the focused element, the
+// element's click(). The page hands them to the program (wenderlow_key,
+// wenderlow_press), and a press may wait, as a player's may; but Asyncify
+// cannot wait inside a call into the program made while the test's own
+// call is running. So the driver makes the page's call on its own stack
+// first, then gives the page the event, and the page (WenderlowTestPage)
+// says whether its listeners asked for just that call and, for a key, did
+// with the event what the program's answer says. The error box, as on the page, does not block: the page
 // holds it open, the driver answers it with OK once the press has returned,
 // and the page's close tells the program (wenderlow_error_box_closed).
 #include "support/Driver.h"
@@ -21,6 +31,7 @@
 #include "core/Form.h"
 #include "core/pictures/PictureLoad.h"
 
+#include <doctest.h>
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -29,6 +40,7 @@
 
 // What the page calls (backends/web/WebWindow.cpp).
 extern "C" void wenderlow_press(int id);
+extern "C" int wenderlow_key(int down, int key, int repeat);
 
 namespace {
 
@@ -46,6 +58,17 @@ EM_ASYNC_JS(void, testpage_box_ok, (), { await WenderlowTestPage.pressOk(); });
 EM_ASYNC_JS(void, testpage_settled, (), { await WenderlowTestPage.settled(); });
 EM_JS(int, testpage_live_region_length, (), { return lengthBytesUTF8(WenderlowTestPage.liveRegion()); });
 EM_JS(void, testpage_live_region, (char* out, int room), { stringToUTF8(WenderlowTestPage.liveRegion(), out, room); });
+// The event for a key's down or up (with the browser's repeat flag), given
+// to the focused element after the program has had the call the page is to
+// make for it, which gave answer; or a click() of the control's element
+// after its press. The page's listeners' deviation, or "".
+EM_JS(int, testpage_key, (int key, int down, int repeat, int answer), {
+    return lengthBytesUTF8(WenderlowTestPage.key(key, !!down, !!repeat, answer));
+});
+EM_JS(int, testpage_action, (int id), { return lengthBytesUTF8(WenderlowTestPage.action(id)); });
+EM_JS(void, testpage_deviation, (char* out, int room), { stringToUTF8(WenderlowTestPage.deviation(), out, room); });
+// The control whose element has the focus, or -1.
+EM_JS(int, testpage_focused, (), { return WenderlowTestPage.focusedControl(); });
 // The run has ended, with the number of failed cases.
 EM_JS(void, testpage_finish, (int failed), { WenderlowTestPage.finish(failed); });
 // clang-format on
@@ -87,6 +110,59 @@ void driver::click(const Control& control)
     // refuses a hidden control, as it refuses a script's click() on one.
     wenderlow_press(idOf(control));
     answerErrorBox();
+}
+
+namespace {
+
+// What the page's listeners did otherwise than the program expects, as the
+// page says it; length is its length.
+void checkPage(int length, const char* what)
+{
+    if (length == 0)
+        return;
+    std::string text(std::size_t(length) + 1, '\0');
+    testpage_deviation(text.data(), int(text.size()));
+    text.pop_back();
+    FAIL_CHECK(what << ": " << text);
+}
+
+// One down or up of the key, as wenderlow_key numbers it.
+void keyEvent(driver::PlayerKey key, bool down, bool repeat)
+{
+    const int answer = wenderlow_key(down, key == driver::PlayerKey::Space ? 1 : 0, repeat);
+    checkPage(testpage_key(int(key), down, repeat, answer), "the page's key listeners");
+    answerErrorBox();
+}
+
+} // namespace
+
+void driver::key(PlayerKey key, int repeats)
+{
+    // As the player meets the page: what it was last given is shown, and
+    // the page has started taking input.
+    testpage_settled();
+    keyEvent(key, true, false);
+    for (int i = 0; i < repeats; ++i)
+        keyEvent(key, true, true);
+    keyEvent(key, false, false);
+}
+
+void driver::defaultAction(const Control& control)
+{
+    // Chromium turns an accessibility action on an element into a click
+    // of it; the page presses what it is a click on.
+    testpage_settled();
+    const int id = idOf(control);
+    wenderlow_press(id);
+    checkPage(testpage_action(id), "the page's click listeners");
+    answerErrorBox();
+}
+
+const Control* driver::focusedControl(const Form& form)
+{
+    const int id = testpage_focused();
+    const ControlList& controls = form.controls();
+    return id >= 0 && std::size_t(id) < controls.size() ? controls[std::size_t(id)].get() : nullptr;
 }
 
 void driver::pumpEvents()

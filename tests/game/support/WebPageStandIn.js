@@ -23,6 +23,9 @@ var WenderlowPage = (function () {
   const Outcome = { fetched: 0, httpStatus: 1, unreachable: 2, noAnswer: 3, unfinished: 4, broken: 5, tooLarge: 6 };
 
   const controls = [];
+  // The control with the focus, as the page's element would have it: a
+  // control that is hidden has none.
+  let focused = -1;
   let liveRegion = '';
   let box = null;
   let shown = false;
@@ -137,7 +140,13 @@ var WenderlowPage = (function () {
     setButtonText(id, text) { controls[id].text = text; },
     setFont() {},
     setPicture(id, pointer, width, height, description) { controls[id].description = description; },
-    setName(id, name) { controls[id].name = name; },
+    setName(id, name, description) { controls[id].name = name; controls[id].hint = description; },
+    setPressable(id) { controls[id].pressable = true; },
+    focused() { return focused >= 0 && controls[focused] && controls[focused].visible ? focused : -1; },
+    focus(id) { focused = id; },
+    setHeldDown(id, down) { controls[id].held = down; },
+    keyAnswered() {},
+    forget() { controls.length = 0; focused = -1; },
     setWindow() {},
     setIcon() {},
     measure,
@@ -168,6 +177,12 @@ var WenderlowPage = (function () {
       },
       async settled() {},
       liveRegion() { return liveRegion; },
+      // The page's listeners are page.js's, which is not here: the driver's
+      // call into the program is all that the page would make.
+      key() { return ''; },
+      action() { return ''; },
+      deviation() { return ''; },
+      focusedControl() { return WenderlowPage.focused(); },
       // Node ends with the code once nothing is left to run.
       finish(failed) { process.exitCode = failed ? 1 : 0; },
     },
