@@ -4,34 +4,35 @@
 
 #include <QGuiApplication>
 
+#include <dbus/dbus.h>
 #include <xcb/xcb.h>
 
-#include <cctype>
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include <dlfcn.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a bus may take to answer the first line of its handshake. A bus
-// daemon answers in well under a millisecond; a second leaves room for a
-// machine under load.
+// How long a bus may take to answer, from the connection through the whole
+// handshake to the reply to Hello(), the first call any client makes. A bus
+// daemon answers all of it in well under a millisecond; a second leaves
+// room for a machine under load.
 constexpr std::chrono::milliseconds answerBound{1000};
 
 // libdbus refuses this address as soon as it reads it: no socket, no file,
@@ -39,170 +40,82 @@ constexpr std::chrono::milliseconds answerBound{1000};
 constexpr const char* refusedAddress = "disabled:";
 
 enum class Outcome {
-    Answers,     // a bus is there and talks
-    Silent,      // it took the connection and said nothing in time
-    Unreachable, // nothing there, or it hung up: libdbus gives up at once
-    Other,       // an address of a kind not tried here; left alone
+    Answers,     // a bus is there and answered Hello()
+    Silent,      // it did not get that far in time
+    Unreachable, // nothing there, or it hung up or refused: libdbus gives up at once
 };
 
-struct Descriptor
+// One bus tried as Qt will try it: by libdbus itself, which knows every kind
+// of address (unix paths and abstract names, tcp and nonce-tcp, unixexec,
+// autolaunch) and every step of the handshake, from authentication and the
+// passing of descriptors to BEGIN. libdbus has no deadline of its own for
+// connecting, and a listener that accepts and never reads would hold it
+// there, so the attempt runs on a thread of its own and is waited for only
+// until the deadline; a thread still waiting then is left to end by itself
+// (its call ends at the deadline) or with the process.
+class Probe
 {
-    int fd;
-    ~Descriptor()
+public:
+    Probe(const std::string& address, Clock::time_point deadline)
+        : m_state(std::make_shared<State>())
     {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-int millisecondsLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? int(left) : 0;
-}
-
-// The handshake's first line: authenticate as this user by the socket's
-// credentials. Its hexadecimal argument is the user id in decimal digits.
-std::string authenticationLine()
-{
-    const std::string uid = std::to_string(::getuid());
-    std::string line(1, '\0');
-    line += "AUTH EXTERNAL ";
-    for (const char digit : uid) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", unsigned(static_cast<unsigned char>(digit)));
-        line += pair;
-    }
-    line += "\r\n";
-    return line;
-}
-
-Outcome tryUnixSocket(const sockaddr_un& address, socklen_t length, Clock::time_point deadline)
-{
-    const Descriptor socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
-    if (socket.fd < 0)
-        return Outcome::Other;
-    for (;;) {
-        if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        // A listener whose queue is full: libdbus would wait in connect.
-        if (errno == EAGAIN) {
-            if (millisecondsLeft(deadline) == 0)
-                return Outcome::Silent;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
-        }
-        if (errno == EINPROGRESS) {
-            pollfd ready{socket.fd, POLLOUT, 0};
-            if (::poll(&ready, 1, millisecondsLeft(deadline)) <= 0)
-                return Outcome::Silent;
-            int error = 0;
-            socklen_t size = sizeof error;
-            ::getsockopt(socket.fd, SOL_SOCKET, SO_ERROR, &error, &size);
-            if (error != 0)
-                return Outcome::Unreachable;
-            break;
-        }
-        return Outcome::Unreachable;
+        const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        std::thread(attempt, m_state, address, int(std::max<std::chrono::milliseconds::rep>(timeout.count(), 1)))
+            .detach();
+        m_deadline = deadline;
     }
 
-    const std::string line = authenticationLine();
-    if (::send(socket.fd, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))
-        return Outcome::Unreachable;
-    std::string answer;
-    for (;;) {
-        pollfd ready{socket.fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, millisecondsLeft(deadline));
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled <= 0)
+    Outcome outcome()
+    {
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        if (!m_state->done.wait_until(lock, m_deadline, [&] { return m_state->finished; }))
             return Outcome::Silent;
-        char buffer[256];
-        const ssize_t got = ::recv(socket.fd, buffer, sizeof buffer, 0);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (got <= 0)
-            return Outcome::Unreachable;
-        answer.append(buffer, size_t(got));
-        if (answer.find("\r\n") != std::string::npos)
-            return Outcome::Answers;
+        return m_state->outcome;
     }
-}
 
-// A value of a D-Bus address, where any byte may be written %XX.
-std::string unescaped(std::string_view value)
-{
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '%' && i + 2 < value.size()) {
-            const std::string hex(value.substr(i + 1, 2));
-            char* end = nullptr;
-            const long byte = std::strtol(hex.c_str(), &end, 16);
-            if (end == hex.c_str() + 2) {
-                out += char(byte);
-                i += 2;
-                continue;
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        Outcome outcome = Outcome::Unreachable;
+    };
+
+    static void attempt(std::shared_ptr<State> state, std::string address, int timeoutMs)
+    {
+        DBusError error;
+        dbus_error_init(&error);
+        Outcome outcome = Outcome::Unreachable;
+        // A private connection: libdbus's shared ones are Qt's.
+        if (DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error)) {
+            if (DBusMessage* hello =
+                    dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello")) {
+                if (DBusMessage* reply =
+                        dbus_connection_send_with_reply_and_block(connection, hello, timeoutMs, &error)) {
+                    outcome = Outcome::Answers;
+                    dbus_message_unref(reply);
+                } else if (dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY)
+                           || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT)) {
+                    outcome = Outcome::Silent;
+                }
+                dbus_message_unref(hello);
             }
+            dbus_connection_close(connection);
+            dbus_connection_unref(connection);
         }
-        out += value[i];
-    }
-    return out;
-}
-
-// One entry of an address, "unix:path=/run/user/1000/bus,guid=…".
-Outcome tryEntry(std::string_view entry, Clock::time_point deadline)
-{
-    const std::size_t colon = entry.find(':');
-    if (colon == std::string_view::npos || entry.substr(0, colon) != "unix")
-        return Outcome::Other;
-    std::string path;
-    bool abstract = false;
-    std::string_view rest = entry.substr(colon + 1);
-    while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        const std::string_view pair = rest.substr(0, comma);
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-        const std::size_t equals = pair.find('=');
-        if (equals == std::string_view::npos)
-            continue;
-        const std::string_view key = pair.substr(0, equals);
-        if (key == "path" || key == "abstract") {
-            path = unescaped(pair.substr(equals + 1));
-            abstract = key == "abstract";
+        dbus_error_free(&error);
+        {
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->finished = true;
+            state->outcome = outcome;
         }
+        state->done.notify_all();
     }
-    // Only an address to connect to names a path; "dir=", "tmpdir=" and
-    // "runtime=" are for a bus to listen on.
-    if (path.empty())
-        return Outcome::Other;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::size_t offset = abstract ? 1 : 0;
-    if (path.size() + offset >= sizeof address.sun_path)
-        return Outcome::Unreachable; // libdbus refuses a name this long
-    std::memcpy(address.sun_path + offset, path.data(), path.size());
-    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
-    return tryUnixSocket(address, length, deadline);
-}
 
-// libdbus takes the first entry of a list that it can connect to.
-Outcome tryAddress(std::string_view address)
-{
-    const Clock::time_point deadline = Clock::now() + answerBound;
-    while (!address.empty()) {
-        const std::size_t semicolon = address.find(';');
-        const std::string_view entry = address.substr(0, semicolon);
-        address = semicolon == std::string_view::npos ? std::string_view() : address.substr(semicolon + 1);
-        if (entry.empty())
-            continue;
-        const Outcome outcome = tryEntry(entry, deadline);
-        if (outcome != Outcome::Unreachable)
-            return outcome;
-    }
-    return Outcome::Unreachable;
-}
+    std::shared_ptr<State> m_state;
+    Clock::time_point m_deadline;
+};
 
 std::string variable(const char* name)
 {
@@ -230,21 +143,14 @@ std::string userBus()
     return path;
 }
 
-// The socket as an address entry: libdbus reads it unescaped, so every byte
-// outside the plain ones is written %XX.
+// The socket as an address, escaped as libdbus reads it.
 std::string unixAddress(const std::string& path)
 {
-    std::string address = "unix:path=";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || std::strchr("-_/.\\*", c)) {
-            address += c;
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02x", unsigned(byte));
-            address += escaped;
-        }
-    }
+    char* escaped = dbus_address_escape_value(path.c_str());
+    if (!escaped)
+        return {};
+    std::string address = std::string("unix:path=") + escaped;
+    dbus_free(escaped);
     return address;
 }
 
@@ -361,41 +267,52 @@ void skipSilentBuses()
 {
     std::vector<SilentBus> silent;
     bool accessibilityLost = false;
+    // Both buses are tried at once, under one deadline.
+    const Clock::time_point deadline = Clock::now() + answerBound;
 
-    // Whether Qt will be connected to a session bus: one that answers, or one
-    // that libdbus may still find by itself.
-    bool sessionReached = false;
-    bool sessionSilent = false;
+    // The session bus as libdbus will look for it: the address given; else
+    // the user's bus in the runtime folder; else, where dbus-launch is
+    // installed, the bus it finds through the display or starts.
     const std::string session = variable("DBUS_SESSION_BUS_ADDRESS");
     const std::string user = session.empty() ? userBus() : std::string();
-    if (!session.empty() || !user.empty()) {
-        const Outcome outcome = tryAddress(session.empty() ? unixAddress(user) : session);
-        sessionSilent = outcome == Outcome::Silent;
-        if (sessionSilent) {
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", refusedAddress, 1);
-            silent.push_back({"the D-Bus session bus", session.empty() ? "$XDG_RUNTIME_DIR/bus: " + user
-                                                                       : "DBUS_SESSION_BUS_ADDRESS=" + session});
-        }
-        sessionReached = outcome == Outcome::Answers || outcome == Outcome::Other;
-    } else if (canAutolaunch()) {
-        sessionReached = true;
-    } else {
+    std::string sessionTried = session;
+    std::string sessionNamed = "DBUS_SESSION_BUS_ADDRESS=" + session;
+    if (session.empty() && !user.empty()) {
+        sessionTried = unixAddress(user);
+        sessionNamed = "$XDG_RUNTIME_DIR/bus: " + user;
+    } else if (session.empty() && canAutolaunch()) {
+        sessionTried = "autolaunch:";
+        sessionNamed = "the one dbus-launch finds";
+    } else if (session.empty()) {
         // Nothing to find: call the search off before libdbus starts it.
         ::setenv("DBUS_SESSION_BUS_ADDRESS", refusedAddress, 1);
     }
-
     // Qt takes the accessibility bus from AT_SPI_BUS_ADDRESS when it is set;
     // otherwise it needs the session bus, and then looks at the display.
     const std::string accessibility = variable("AT_SPI_BUS_ADDRESS");
-    if (!accessibility.empty()) {
-        if (tryAddress(accessibility) == Outcome::Silent) {
+
+    std::optional<Probe> sessionProbe, accessibilityProbe;
+    if (!sessionTried.empty())
+        sessionProbe.emplace(sessionTried, deadline);
+    if (!accessibility.empty())
+        accessibilityProbe.emplace(accessibility, deadline);
+
+    // Whether Qt will be connected to a session bus.
+    const Outcome sessionOutcome = sessionProbe ? sessionProbe->outcome() : Outcome::Unreachable;
+    const bool sessionSilent = sessionOutcome == Outcome::Silent;
+    if (sessionSilent) {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", refusedAddress, 1);
+        silent.push_back({"the D-Bus session bus", sessionNamed});
+    }
+    if (accessibilityProbe) {
+        if (accessibilityProbe->outcome() == Outcome::Silent) {
             ::setenv("AT_SPI_BUS_ADDRESS", refusedAddress, 1);
             silent.push_back({"the accessibility bus", "AT_SPI_BUS_ADDRESS=" + accessibility});
             accessibilityLost = true;
         }
     } else {
         accessibilityLost = sessionSilent;
-        displayToBeRead = sessionReached;
+        displayToBeRead = sessionOutcome == Outcome::Answers;
     }
     if (!silent.empty())
         report(silent, accessibilityLost);
@@ -407,7 +324,7 @@ void skipSilentDisplayBus()
         return;
     displayToBeRead = false;
     const std::string named = displaysAccessibilityBus();
-    if (named.empty() || tryAddress(named) != Outcome::Silent)
+    if (named.empty() || Probe(named, Clock::now() + answerBound).outcome() != Outcome::Silent)
         return;
     // Set, the variable comes before the display's property. Qt's threads
     // run by now, and qputenv keeps step with their reading of the
