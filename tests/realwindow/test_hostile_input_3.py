@@ -6,6 +6,7 @@ never answer."""
 
 import os
 import re
+import resource
 import shutil
 import socket
 import sys
@@ -358,6 +359,42 @@ class SilentBuses(GameScreenTest):
         self.assertLess(took, 5, "the window came after %.1f s" % took)
         self.assertEqual(game.log(), "")
         self.assert_a_press_works(game)
+
+
+class TheDisplayGoes(GameScreenTest):
+    """The X server dies under a game in progress: the game ends with status
+    1 and Qt's one line, never a crash and never a core file."""
+
+    def test_the_x_server_killed_mid_game(self):
+        # A display of its own to kill; the tools that find and drive the
+        # window go to it meanwhile.
+        main_display = os.environ["DISPLAY"]
+        display = harness.Display(first_number=150, accessibility_bus=False)
+        self.addCleanup(display.stop)
+        self.addCleanup(os.environ.__setitem__, "DISPLAY", main_display)
+        display.start()
+        # A crash would write its core into the working folder, where the
+        # system puts it there and the limit allows one.
+        limits = resource.getrlimit(resource.RLIMIT_CORE)
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_CORE, limits)
+        resource.setrlimit(resource.RLIMIT_CORE, (limits[1], limits[1]))
+        runtime = tempfile.mkdtemp(prefix="wenderlow-runtime-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        game = self.game = harness.Game(harness.ARGS.program, files=harness.ARGS.files,
+                                        env={"DISPLAY": display.name, "XDG_RUNTIME_DIR": runtime})
+        self.addCleanup(game.stop)
+        game.start(accessible=False)
+        # Mid-game: past the title, the story under way.
+        before = game.screenshot()
+        game.click(100, 100)
+        harness.wait_for("the title click", lambda: game.screenshot().pixels != before.pixels)
+        os.kill(display.xvfb.pid, 9)
+        harness.wait_for("the game to end", lambda: game.process.poll() is not None)
+        lines = game.log().splitlines()
+        self.assertEqual(game.process.returncode, 1, lines)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertRegex(lines[0], r"^The X11 connection broke \(error \d+\)\. Did the X11 server die\?$")
+        self.assertEqual([name for name in os.listdir(game.folder) if name.startswith("core")], [])
 
 
 if __name__ == "__main__":
