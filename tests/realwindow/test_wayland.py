@@ -11,6 +11,7 @@ fallback to X where Qt's Wayland support is missing."""
 
 import os
 import re
+import resource
 import shutil
 import sys
 import tempfile
@@ -187,6 +188,23 @@ class TheWaylandWindow(WaylandDesktop, GameScreenTest):
         self.assertTrue(game.press_action("push button", CHOICE_CAPTIONS[2]))
         game.wait_until("the activity", lambda shot: [b.name for b in shot.buttons] == [expected.TEXT["next"]])
         self.assertIsNone(game.error_box())
+
+
+    def test_the_compositor_killed_mid_game(self):
+        weston = self.start_weston()
+        limits = resource.getrlimit(resource.RLIMIT_CORE)
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_CORE, limits)
+        resource.setrlimit(resource.RLIMIT_CORE, (limits[1], limits[1]))
+        game = self.start_game(weston, files=harness.ARGS.files)
+        before = game.snapshot()
+        self.assertTrue(game.press_action("filler", expected.TEXT["titleName"]))
+        game.wait_for_change(before, "the title press")
+        os.kill(weston.process.pid, 9)
+        harness.wait_for("the game to end", lambda: game.process.poll() is not None)
+        lines = game.log().splitlines()
+        self.assertEqual(game.process.returncode, 1, lines)
+        self.assertEqual(lines, ["The Wayland connection broke. Did the Wayland compositor die?"])
+        self.assertEqual([name for name in os.listdir(game.folder) if name.startswith("core")], [])
 
 
 class PlayThroughOnWayland(WaylandDesktop, test_playthrough.PlayThrough):
