@@ -282,7 +282,7 @@ void skipSilentBuses()
         sessionNamed = "$XDG_RUNTIME_DIR/bus: " + user;
     } else if (session.empty() && canAutolaunch()) {
         sessionTried = "autolaunch:";
-        sessionNamed = "the one dbus-launch finds";
+        sessionNamed = "autolaunch: through dbus-launch";
     } else if (session.empty()) {
         // Nothing to find: call the search off before libdbus starts it.
         ::setenv("DBUS_SESSION_BUS_ADDRESS", refusedAddress, 1);

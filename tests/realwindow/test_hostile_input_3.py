@@ -54,16 +54,35 @@ class FakeBus:
     nothing (the kernel completes each connection in the listening queue, and
     nobody reads); "half" answers the handshake's first line, as a bus that
     accepts the client's credentials, and then nothing more. It listens on a
-    unix path (at path, if given), an abstract name or a TCP port."""
+    unix path (at path, if given), an abstract name, a TCP port, or one with
+    a nonce; or it is a program that libdbus runs and talks to over its
+    standard input and output (unixexec)."""
 
     GUID = "0123456789abcdef0123456789abcdef"
 
     def __init__(self, kind, behaviour, path=None):
         self.folder = tempfile.mkdtemp(prefix="wenderlow-bus-")
-        if kind == "tcp":
+        self.socket = None
+        self.clients = []
+        if kind == "unixexec":
+            program = os.path.join(self.folder, "bus")
+            with open(program, "w") as script:
+                script.write("#!/bin/sh\n")
+                if behaviour == "half":
+                    script.write("read -r line\nprintf 'OK %s\\r\\n'\n" % self.GUID)
+                script.write("exec sleep 600\n")
+            os.chmod(program, 0o755)
+            self.address = "unixexec:path=" + program
+            return
+        if kind in ("tcp", "nonce-tcp"):
             self.socket = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             self.socket.bind(("127.0.0.1", 0))
             self.address = "tcp:host=127.0.0.1,port=%d" % self.socket.getsockname()[1]
+            if kind == "nonce-tcp":
+                nonce = os.path.join(self.folder, "nonce")
+                with open(nonce, "wb") as out:
+                    out.write(os.urandom(16))
+                self.address = "nonce-" + self.address + ",noncefile=" + nonce
         elif kind == "abstract":
             name = "wenderlow-bus-%d-%s" % (os.getpid(), os.path.basename(self.folder))
             self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -75,7 +94,6 @@ class FakeBus:
             self.socket.bind(self.path)
             self.address = "unix:path=" + self.path
         self.socket.listen(64)
-        self.clients = []
         if behaviour == "half":
             threading.Thread(target=self._accept, daemon=True).start()
 
@@ -105,11 +123,12 @@ class FakeBus:
     def close(self):
         for client in self.clients:
             client.close()
-        try:
-            self.socket.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-        self.socket.close()
+        if self.socket:
+            try:
+                self.socket.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.socket.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -282,9 +301,10 @@ class SilentBuses(GameScreenTest):
             "accessibility": ("AT_SPI_BUS_ADDRESS=%s", "the accessibility bus"),
             "display": ("the display's AT_SPI_BUS property: %s", "the accessibility bus"),
         }
+        kinds = ("unix", "abstract", "tcp", "nonce-tcp", "unixexec")
         times = []
         for place, (where, bus_name) in places.items():
-            for kind in (("unix",) if place == "runtime" else ("unix", "abstract", "tcp")):
+            for kind in (("unix",) if place == "runtime" else kinds):
                 for behaviour in ("silent", "half"):
                     with self.subTest(place=place, kind=kind, behaviour=behaviour):
                         runtime = tempfile.mkdtemp(prefix="wenderlow-runtime-")
@@ -317,6 +337,23 @@ class SilentBuses(GameScreenTest):
                         finally:
                             shutil.rmtree(runtime, ignore_errors=True)
         print("the window came after: " + ", ".join(times), flush=True)
+
+    def test_a_dbus_launch_that_never_answers(self):
+        # With no session bus to be found, libdbus runs dbus-launch to find
+        # or start one; this one never says where.
+        if os.path.exists("/usr/bin/dbus-launch"):
+            self.skipTest("libdbus runs the installed dbus-launch before any on the PATH")
+        tools = tempfile.mkdtemp(prefix="wenderlow-tools-")
+        self.addCleanup(shutil.rmtree, tools, True)
+        with open(os.path.join(tools, "dbus-launch"), "w") as script:
+            script.write("#!/bin/sh\nexec sleep 600\n")
+        os.chmod(os.path.join(tools, "dbus-launch"), 0o755)
+        game, took = self.start_without_screen_reader(
+            {"DBUS_SESSION_BUS_ADDRESS": "", "PATH": tools + os.pathsep + os.environ["PATH"]})
+        self.assertLess(took, harness.bound(3), "the window came after %.1f s" % took)
+        self.assert_one_line(game, r"^Project1: the D-Bus session bus \(autolaunch: through dbus-launch\) does not "
+                                   r"answer within 1 s; .*a screen reader will not hear it\.$")
+        self.assert_a_press_works(game)
 
     def test_a_silent_session_bus(self):
         bus = self.silent_bus()
