@@ -207,6 +207,33 @@ class TheWaylandWindow(WaylandDesktop, GameScreenTest):
         self.assertEqual([name for name in os.listdir(game.folder) if name.startswith("core")], [])
 
 
+class OrcaOnWayland(WaylandDesktop, GameScreenTest):
+    """Orca on the accessibility bus the game reaches through the session
+    bus, as on a Wayland desktop. With no seat no window is ever active, so
+    Orca has no window to present at start; what each press changed it
+    reads as on X."""
+
+    def test_orca_reads_the_presses(self):
+        reader = harness.ScreenReader().start()
+        self.addCleanup(reader.stop)
+        game = self.start_game(self.start_weston(), files=harness.ARGS.files)
+        for press in range(3):
+            before = game.snapshot()
+            mark = reader.mark()
+            if press == 0:
+                self.assertTrue(game.press_action("filler", expected.TEXT["titleName"]))
+            else:
+                self.assertTrue(game.press_action("push button", expected.TEXT["next"]))
+            game.wait_for_change(before, "press %d" % press)
+            _, texts = game.texts()
+            said = reader.wait_to_say("Orca to read press %d" % press,
+                                      lambda text: text.startswith("notification ") and texts["Message"] in text,
+                                      mark)
+            print("press %d: Orca said %r" % (press, said), flush=True)
+            # One notification for the press, with what it changed.
+            self.assertEqual(len([text for text in said if text.startswith("notification ")]), 1, said)
+
+
 class PlayThroughOnWayland(WaylandDesktop, test_playthrough.PlayThrough):
 
     def setUp(self):
