@@ -157,7 +157,7 @@ class TheWaylandWindow(WaylandDesktop, GameScreenTest):
 
     def test_the_error_box_is_modal_and_closes(self):
         weston = self.start_weston()
-        game = self.start_game(weston, files=None)
+        game = self.start_game(weston, files=None, env={"WAYLAND_DEBUG": "client"})
         self.assertTrue(game.press_action("filler", expected.TEXT["titleName"]))
         for _ in range(5):
             before = game.snapshot()
@@ -175,6 +175,10 @@ class TheWaylandWindow(WaylandDesktop, GameScreenTest):
         self.assertEqual([label for label, _ in box.buttons], ["OK"])
         # A window of its own, over the game's.
         harness.wait_for("the box's window", lambda: game.toplevel(BOX_TITLE))
+        # The compositor keeps it with the game's window, its parent.
+        self.assertRegex(game.log(), r"xdg_toplevel@\d+\.set_parent\(xdg_toplevel@\d+\)")
+        if harness.ARGS.shots:
+            weston.screenshot().save_png(os.path.join(harness.ARGS.shots, "wayland-error-box.png"))
         # While it is up nothing reaches the game.
         self.assertTrue(game.press_action("push button", CHOICE_CAPTIONS[2]))
         self.assertIsNone(game.stays_unchanged(choice), "a press behind the box reached the game")
