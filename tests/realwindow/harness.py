@@ -10,7 +10,8 @@ Run a script on its own with
         --program build/Project1 --files files [--build-art build/art] [--shots DIR] \
         [unittest names]
 It needs Debian's xvfb, xdotool, x11-utils, imagemagick, dbus, at-spi2-core
-and python3-pyatspi; test_window_manager.py also needs openbox.
+and python3-pyatspi; test_window_manager.py also needs openbox, test_wayland.py
+weston and qt6-wayland.
 
 Nothing here waits for a fixed time: on a loaded machine no time is long
 enough.  Before it acts, a test waits for a sign that the program is ready
