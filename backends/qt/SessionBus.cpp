@@ -8,11 +8,13 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,7 +24,10 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -48,15 +53,14 @@ enum class Outcome {
 // One bus tried as Qt will try it: by libdbus itself, which knows every kind
 // of address (unix paths and abstract names, tcp and nonce-tcp, unixexec,
 // autolaunch) and every step of the handshake, from authentication and the
-// passing of descriptors to BEGIN. libdbus has no deadline of its own for
-// connecting, and a listener that accepts and never reads would hold it
-// there, so the attempt runs on a thread of its own and is waited for only
-// until the deadline; a thread still waiting then is left to end by itself
-// (its call ends at the deadline) or with the process.
-class Probe
+// passing of descriptors to BEGIN. libdbus sets no time limit on connecting
+// or on the handshake, so the attempt runs on a thread of its own and is
+// waited for only until the deadline; a thread still waiting then is left
+// to end with the process.
+class ThreadProbe
 {
 public:
-    Probe(const std::string& address, Clock::time_point deadline)
+    ThreadProbe(const std::string& address, Clock::time_point deadline)
         : m_state(std::make_shared<State>())
     {
         const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -115,6 +119,255 @@ private:
 
     std::shared_ptr<State> m_state;
     Clock::time_point m_deadline;
+};
+
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+int millisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+enum class Step {
+    Done,
+    Silent, // nothing in time
+    Gone,   // the bus hung up or the socket failed
+};
+
+Step waitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd ready{fd, events, 0};
+        const int polled = ::poll(&ready, 1, millisecondsLeft(deadline));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return Step::Silent;
+        return Step::Done;
+    }
+}
+
+Step sendAll(int fd, std::string_view bytes, Clock::time_point deadline)
+{
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+            bytes.remove_prefix(size_t(sent));
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && errno == EAGAIN) {
+            if (waitFor(fd, POLLOUT, deadline) != Step::Done)
+                return Step::Silent;
+            continue;
+        }
+        return Step::Gone;
+    }
+    return Step::Done;
+}
+
+// Reads on until received holds at least `enough(received)` bytes.
+template<typename Enough>
+Step receive(int fd, std::string& received, Clock::time_point deadline, Enough enough)
+{
+    while (!enough(received)) {
+        if (waitFor(fd, POLLIN, deadline) != Step::Done)
+            return Step::Silent;
+        char buffer[4096];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return Step::Gone;
+        received.append(buffer, size_t(got));
+    }
+    return Step::Done;
+}
+
+// The next line of the handshake, taken from the front of received.
+Step receiveLine(int fd, std::string& received, std::string& line, Clock::time_point deadline)
+{
+    const Step step =
+        receive(fd, received, deadline, [](const std::string& r) { return r.find("\r\n") != std::string::npos; });
+    if (step != Step::Done)
+        return step;
+    const std::size_t end = received.find("\r\n");
+    line = received.substr(0, end);
+    received.erase(0, end + 2);
+    return Step::Done;
+}
+
+Outcome outcomeOf(Step step)
+{
+    return step == Step::Silent ? Outcome::Silent : Outcome::Unreachable;
+}
+
+// What libdbus says to a bus on a unix socket before its first call, as it
+// says it: authentication by the socket's credentials (EXTERNAL, the user
+// id in hexadecimal digits), the passing of descriptors asked for, BEGIN;
+// then Hello(), and its reply read whole. std::nullopt when the bus turns
+// EXTERNAL down: libdbus would go on to other ways, which are its own.
+std::optional<Outcome> handshake(int fd, Clock::time_point deadline)
+{
+    std::string line = std::string(1, '\0') + "AUTH EXTERNAL ";
+    for (const char digit : std::to_string(::getuid())) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", unsigned(static_cast<unsigned char>(digit)));
+        line += pair;
+    }
+    std::string received;
+    std::string answer;
+    Step step = sendAll(fd, line + "\r\n", deadline);
+    if (step == Step::Done)
+        step = receiveLine(fd, received, answer, deadline);
+    if (step != Step::Done)
+        return outcomeOf(step);
+    if (answer.rfind("OK ", 0) != 0)
+        return answer.rfind("REJECTED", 0) == 0 ? std::nullopt : std::optional(Outcome::Unreachable);
+    // Either answer to this lets libdbus go on.
+    step = sendAll(fd, "NEGOTIATE_UNIX_FD\r\n", deadline);
+    if (step == Step::Done)
+        step = receiveLine(fd, received, answer, deadline);
+    if (step != Step::Done)
+        return outcomeOf(step);
+
+    DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+    if (!hello)
+        return Outcome::Unreachable;
+    dbus_message_set_serial(hello, 1);
+    char* bytes = nullptr;
+    int length = 0;
+    const bool marshalled = dbus_message_marshal(hello, &bytes, &length);
+    dbus_message_unref(hello);
+    if (!marshalled)
+        return Outcome::Unreachable;
+    const std::string call = "BEGIN\r\n" + std::string(bytes, size_t(length));
+    dbus_free(bytes);
+    step = sendAll(fd, call, deadline);
+    // The reply: libdbus tells from its header how long the message is.
+    if (step == Step::Done)
+        step = receive(fd, received, deadline, [](const std::string& r) {
+            const int needed = r.size() >= 16 ? dbus_message_demarshal_bytes_needed(r.data(), int(r.size())) : 0;
+            return needed < 0 || (needed > 0 && r.size() >= size_t(needed));
+        });
+    return step == Step::Done ? Outcome::Answers : outcomeOf(step);
+}
+
+// An address whose every entry is a unix socket to connect to, the common
+// case, is tried on this thread, without libdbus's thread and the wait for
+// its start; libdbus takes the first entry it can connect to. std::nullopt
+// for any other address, and where libdbus would go on by ways of its own.
+std::optional<Outcome> tryUnixAddress(const std::string& address, Clock::time_point deadline)
+{
+    DBusAddressEntry** entries = nullptr;
+    int count = 0;
+    DBusError error;
+    dbus_error_init(&error);
+    if (!dbus_parse_address(address.c_str(), &entries, &count, &error)) {
+        // libdbus refuses it at once.
+        dbus_error_free(&error);
+        return Outcome::Unreachable;
+    }
+    std::vector<sockaddr_un> sockets;
+    std::vector<socklen_t> lengths;
+    bool unixOnly = true;
+    for (int i = 0; i < count && unixOnly; ++i) {
+        const char* method = dbus_address_entry_get_method(entries[i]);
+        const char* path = dbus_address_entry_get_value(entries[i], "path");
+        const char* abstract = dbus_address_entry_get_value(entries[i], "abstract");
+        const char* name = path ? path : abstract;
+        unixOnly = std::strcmp(method, "unix") == 0 && name && !(path && abstract);
+        if (!unixOnly)
+            break;
+        sockaddr_un socket{};
+        socket.sun_family = AF_UNIX;
+        const std::size_t offset = abstract ? 1 : 0;
+        const std::size_t size = std::strlen(name);
+        if (size + offset >= sizeof socket.sun_path)
+            continue; // libdbus refuses a name this long, and goes on
+        std::memcpy(socket.sun_path + offset, name, size);
+        sockets.push_back(socket);
+        lengths.push_back(socklen_t(offsetof(sockaddr_un, sun_path) + offset + size + (abstract ? 0 : 1)));
+    }
+    dbus_address_entries_free(entries);
+    if (!unixOnly)
+        return std::nullopt;
+
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        const Descriptor socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+        if (socket.fd < 0)
+            return std::nullopt;
+        bool connected = false;
+        while (!connected) {
+            if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&sockets[i]), lengths[i]) == 0) {
+                connected = true;
+            } else if (errno == EINTR) {
+                continue;
+            } else if (errno == EAGAIN) {
+                // A listener whose queue is full: libdbus would wait in connect.
+                if (millisecondsLeft(deadline) == 0)
+                    return Outcome::Silent;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } else {
+                break; // nothing there: libdbus tries the next entry
+            }
+        }
+        if (connected)
+            return handshake(socket.fd, deadline);
+    }
+    return Outcome::Unreachable;
+}
+
+// A bus tried under a deadline: on this thread where it is on a unix socket
+// and libdbus's way is known step by step; else by libdbus on its thread,
+// started at once so that two buses are tried side by side.
+class Probe
+{
+public:
+    Probe(const std::string& address, Clock::time_point deadline)
+        : m_address(address)
+        , m_deadline(deadline)
+    {
+        if (!unixOnly(address))
+            m_thread.emplace(address, deadline);
+    }
+
+    Outcome outcome()
+    {
+        if (m_thread)
+            return m_thread->outcome();
+        if (const std::optional<Outcome> outcome = tryUnixAddress(m_address, m_deadline))
+            return *outcome;
+        return ThreadProbe(m_address, m_deadline).outcome();
+    }
+
+private:
+    static bool unixOnly(const std::string& address)
+    {
+        DBusAddressEntry** entries = nullptr;
+        int count = 0;
+        if (!dbus_parse_address(address.c_str(), &entries, &count, nullptr))
+            return true; // refused at once, on this thread
+        bool onUnix = true;
+        for (int i = 0; i < count; ++i)
+            onUnix = onUnix && std::strcmp(dbus_address_entry_get_method(entries[i]), "unix") == 0;
+        dbus_address_entries_free(entries);
+        return onUnix;
+    }
+
+    std::string m_address;
+    Clock::time_point m_deadline;
+    std::optional<ThreadProbe> m_thread;
 };
 
 std::string variable(const char* name)
