@@ -426,6 +426,10 @@ class TheDisplayGoes(GameScreenTest):
         game.click(100, 100)
         harness.wait_for("the title click", lambda: game.screenshot().pixels != before.pixels)
         os.kill(display.xvfb.pid, 9)
+        # Killed, the server leaves its lock and socket behind for the next.
+        number = display.name.lstrip(":")
+        for stale in ("/tmp/.X%s-lock" % number, "/tmp/.X11-unix/X%s" % number):
+            self.addCleanup(lambda path=stale: os.path.exists(path) and os.unlink(path))
         harness.wait_for("the game to end", lambda: game.process.poll() is not None)
         lines = game.log().splitlines()
         self.assertEqual(game.process.returncode, 1, lines)
