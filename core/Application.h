@@ -20,6 +20,14 @@ public:
 
     // Runs until the last window is closed; returns the exit code.
     int run();
+
+private:
+    // What the platform keeps for as long as the program runs, defined by
+    // each backend. Held here rather than at namespace scope, so that it
+    // ends with this object, after the windows made after it, and never
+    // under them when the platform calls exit().
+    struct Platform;
+    std::unique_ptr<Platform> m_platform;
 };
 
 // The platform's peer for a window of the program.

@@ -8,9 +8,12 @@
 #   scripts/install-deps.sh test      all of these, and everything the test suite uses
 set -euo pipefail
 
+# qt6-wayland: the game runs natively on a Wayland desktop. libdbus-1-dev:
+# the bus guard reads bus addresses with libdbus's own parser.
 run_packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libpng-dev zlib1g-dev
+    qt6-wayland libdbus-1-dev
     fonts-morisawa-bizud-gothic
     python3-fonttools
 )
@@ -38,6 +41,7 @@ web_packages=(
 test_packages=(
     qt6-qpa-plugins
     xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox libx11-dev
+    weston
     dbus at-spi2-core python3-pyatspi
     orca speech-dispatcher espeak-ng
     clang-14 libclang-rt-14-dev llvm-14

@@ -5,11 +5,13 @@
 // connection and then says nothing would keep the window from ever showing.
 // So each bus address Qt would use (the session bus, and the accessibility
 // bus from AT_SPI_BUS_ADDRESS or else from the display's AT_SPI_BUS property)
-// is tried here first, under a deadline of a second each. One that stays
-// silent is replaced, for this process, by an address that is refused at
-// once; the game then plays without screen-reader support and says so in one
-// line on standard error. A bus that is missing or refuses the connection is
-// left to Qt, which gives up on it at once and silently.
+// is tried here first, by libdbus as Qt will try it (any kind of address, the
+// whole handshake and the reply to Hello()), under a deadline of a second.
+// One that does not answer in time is replaced, for this process, by an
+// address that is refused at once; the game then plays without screen-reader
+// support and says so in one line on standard error. A bus that is missing
+// or refuses the connection is left to Qt, which gives up on it at once and
+// silently.
 //
 // Nothing is tried that Qt will not use, and nothing is waited for that
 // cannot answer: with no session bus to be found, Qt would start a helper

@@ -2,6 +2,11 @@
 
 #include <emscripten.h>
 
+// The page keeps everything itself.
+struct Application::Platform
+{
+};
+
 Application::Application(int, char*[])
 {
 }

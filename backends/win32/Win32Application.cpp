@@ -10,6 +10,11 @@
 
 #include <string>
 
+// Nothing of Windows' needs keeping beyond the calls below.
+struct Application::Platform
+{
+};
+
 Application::Application(int, char*[])
 {
     // WIC and the accessible objects are COM; one apartment, the UI thread's.

@@ -10,7 +10,8 @@ Run a script on its own with
         --program build/Project1 --files files [--build-art build/art] [--shots DIR] \
         [unittest names]
 It needs Debian's xvfb, xdotool, x11-utils, imagemagick, dbus, at-spi2-core
-and python3-pyatspi; test_window_manager.py also needs openbox.
+and python3-pyatspi; test_window_manager.py also needs openbox, test_wayland.py
+weston and qt6-wayland.
 
 Nothing here waits for a fixed time: on a loaded machine no time is long
 enough.  Before it acts, a test waits for a sign that the program is ready
@@ -327,6 +328,92 @@ class WindowManager:
         _stop(self.process)
         self.process = None
         shutil.rmtree(self.log_dir, ignore_errors=True)
+
+
+class Weston:
+    """Debian's Weston on its headless backend, drawing with pixman into
+    memory, with its desktop shell: a Wayland desktop of the test's own, in
+    a runtime folder of its own. --debug gives every client the
+    screenshooter and the scene graph, which say what it shows and where."""
+
+    def __init__(self, size=(1024, 768)):
+        self.size = size
+        self.runtime = tempfile.mkdtemp(prefix="wenderlow-wayland-")
+        self.socket = "wenderlow-%d" % os.getpid()
+        self.process = None
+
+    def env(self):
+        return {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket}
+
+    def start(self, timeout=TIMEOUT):
+        env = dict(os.environ, **self.env())
+        env.pop("DISPLAY", None)
+        with open(os.path.join(self.runtime, "weston.log"), "w") as log:
+            self.process = _spawn(
+                ["weston", "--backend=headless-backend.so", "--use-pixman", "--socket=" + self.socket,
+                 "--width=%d" % self.size[0], "--height=%d" % self.size[1], "--idle-time=0", "--debug"],
+                env=env, stdout=log, stderr=subprocess.STDOUT)
+        # Ready once its shell has put the background up.
+        wait_for("Weston and its shell", lambda: "background for output" in self.scene_graph(), timeout)
+        return self
+
+    def _tool(self, *command, cwd=None):
+        if self.process.poll() is not None:
+            raise HarnessError("weston ended (exit %s): %s" % (self.process.returncode, self.log()))
+        env = dict(os.environ, **self.env())
+        env.pop("DISPLAY", None)
+        return subprocess.run(list(command), env=env, cwd=cwd, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=bound(TIMEOUT))
+
+    def scene_graph(self):
+        return self._tool("weston-debug", "scene-graph").stdout.decode(errors="replace")
+
+    def toplevels(self):
+        """The top-level windows shown, each a dict: title, app_id, pid, the
+        place of the window with its decoration (x0, y0, x1, y1), and of its
+        opaque part, which is the client's content."""
+        import re
+        found = []
+        view = re.compile(r"role xdg_toplevel, PID (\d+), .*top-level window '(.*)' of (\S*), 0x")
+        place = re.compile(r"\((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
+        current = None
+        for line in self.scene_graph().splitlines():
+            match = view.search(line)
+            if match:
+                current = {"pid": int(match.group(1)), "title": match.group(2), "app_id": match.group(3)}
+                found.append(current)
+                continue
+            if current is None:
+                continue
+            stripped = line.strip()
+            if stripped.startswith("position:"):
+                current["place"] = tuple(int(v) for v in place.search(stripped).groups())
+            elif stripped.startswith("[opaque:"):
+                current["content"] = tuple(int(v) for v in place.search(stripped).groups())
+            elif stripped.startswith("View ") or not stripped:
+                current = None
+        return found
+
+    def screenshot(self):
+        """The whole output as an RGB picture, by weston-screenshooter."""
+        folder = tempfile.mkdtemp(prefix="wenderlow-shot-")
+        try:
+            # It writes the picture into its working folder.
+            done = self._tool("weston-screenshooter", cwd=folder)
+            shots = [name for name in os.listdir(folder) if name.endswith(".png")]
+            if done.returncode != 0 or len(shots) != 1:
+                raise HarnessError("weston-screenshooter failed: %s" % done.stderr.decode(errors="replace"))
+            return RgbPicture.from_file(os.path.join(folder, shots[0]))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def log(self):
+        return _read_log(os.path.join(self.runtime, "weston.log"))
+
+    def stop(self):
+        _stop(self.process)
+        self.process = None
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class _XClientMessage:
@@ -846,6 +933,8 @@ class Game:
         env["QT_QPA_PLATFORM"] = "xcb"
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env.update(self.env)
+        # A value of None unsets the variable.
+        env = {key: value for key, value in env.items() if value is not None}
         self.log_path = os.path.join(self.folder, "program.log")
         with open(self.log_path, "w") as log:
             self.process = _spawn([self.program] + self.args, cwd=self.cwd or self.folder, env=env,

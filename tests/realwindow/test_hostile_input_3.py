@@ -6,10 +6,12 @@ never answer."""
 
 import os
 import re
+import resource
 import shutil
 import socket
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -47,20 +49,86 @@ def make_deep_folder(root, total_bytes):
     return path
 
 
-class SilentBus:
-    """A socket that takes connections and never says a word: the kernel
-    completes each connection in the listening queue, and nobody reads."""
+class FakeBus:
+    """A bus that takes connections and then fails the client: "silent" says
+    nothing (the kernel completes each connection in the listening queue, and
+    nobody reads); "half" answers the handshake's first line, as a bus that
+    accepts the client's credentials, and then nothing more. It listens on a
+    unix path (at path, if given), an abstract name, a TCP port, or one with
+    a nonce; or it is a program that libdbus runs and talks to over its
+    standard input and output (unixexec)."""
 
-    def __init__(self):
+    GUID = "0123456789abcdef0123456789abcdef"
+
+    def __init__(self, kind, behaviour, path=None):
         self.folder = tempfile.mkdtemp(prefix="wenderlow-bus-")
-        self.path = os.path.join(self.folder, "bus")
-        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.socket.bind(self.path)
+        self.socket = None
+        self.clients = []
+        if kind == "unixexec":
+            program = os.path.join(self.folder, "bus")
+            with open(program, "w") as script:
+                script.write("#!/bin/sh\n")
+                if behaviour == "half":
+                    script.write("read -r line\nprintf 'OK %s\\r\\n'\n" % self.GUID)
+                script.write("exec sleep 600\n")
+            os.chmod(program, 0o755)
+            self.address = "unixexec:path=" + program
+            return
+        if kind in ("tcp", "nonce-tcp"):
+            self.socket = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            self.socket.bind(("127.0.0.1", 0))
+            self.address = "tcp:host=127.0.0.1,port=%d" % self.socket.getsockname()[1]
+            if kind == "nonce-tcp":
+                nonce = os.path.join(self.folder, "nonce")
+                with open(nonce, "wb") as out:
+                    out.write(os.urandom(16))
+                self.address = "nonce-" + self.address + ",noncefile=" + nonce
+        elif kind == "abstract":
+            name = "wenderlow-bus-%d-%s" % (os.getpid(), os.path.basename(self.folder))
+            self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.socket.bind("\0" + name)
+            self.address = "unix:abstract=" + name
+        else:
+            self.path = path or os.path.join(self.folder, "bus")
+            self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.socket.bind(self.path)
+            self.address = "unix:path=" + self.path
         self.socket.listen(64)
-        self.address = "unix:path=" + self.path
+        if behaviour == "half":
+            threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.socket.accept()
+            except OSError:
+                return
+            self.clients.append(client)
+            threading.Thread(target=self._answer_first_line, args=(client,), daemon=True).start()
+
+    def _answer_first_line(self, client):
+        try:
+            heard = b""
+            while b"\r\n" not in heard:
+                got = client.recv(4096)
+                if not got:
+                    return
+                heard += got
+            client.sendall(b"OK %s\r\n" % self.GUID.encode())
+            while client.recv(4096):
+                pass
+        except OSError:
+            pass
 
     def close(self):
-        self.socket.close()
+        for client in self.clients:
+            client.close()
+        if self.socket:
+            try:
+                self.socket.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.socket.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -173,9 +241,10 @@ class SilentBuses(GameScreenTest):
     """A bus that never answers costs a second at start-up; then the game
     plays without screen-reader support and says so in one line."""
 
-    def start_without_screen_reader(self, env):
-        runtime = tempfile.mkdtemp(prefix="wenderlow-runtime-")
-        self.addCleanup(shutil.rmtree, runtime, True)
+    def start_without_screen_reader(self, env, runtime=None):
+        if runtime is None:
+            runtime = tempfile.mkdtemp(prefix="wenderlow-runtime-")
+            self.addCleanup(shutil.rmtree, runtime, True)
         # A runtime folder of its own, so that Qt has nothing to say of it.
         game = self.game = harness.Game(harness.ARGS.program, files=harness.ARGS.files,
                                         env=dict(env, XDG_RUNTIME_DIR=runtime))
@@ -204,10 +273,87 @@ class SilentBuses(GameScreenTest):
         self.assertEqual(len(lines), 1, lines)
         self.assertRegex(lines[0], pattern)
 
-    def silent_bus(self):
-        bus = SilentBus()
+    def silent_bus(self, kind="unix", behaviour="silent", path=None):
+        bus = FakeBus(kind, behaviour, path)
         self.addCleanup(bus.close)
         return bus
+
+    def name_display_bus(self, address):
+        """Has the display name address as its accessibility bus until the
+        test ends. This process's own connection to the real one is made
+        first, while the display still names it."""
+        harness.atspi().Registry.getDesktop(0)
+        named = harness.x_tool("xprop", "-root", "AT_SPI_BUS").strip()
+        self.assertIn('"', named, "the display names no accessibility bus")
+        real = named.split('"')[1]
+        harness.x_tool("xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", address)
+        return lambda: harness.x_tool("xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", real)
+
+    def test_every_kind_of_bus_that_stops_answering(self):
+        # Every way a client finds a bus, each kind of address, and a bus that
+        # never speaks or one that answers the first line of the handshake
+        # only: the window within about two seconds, one line naming the
+        # address, and a game that plays.
+        accessibility = r"; the game plays without screen-reader support, so a screen reader will not hear it\.$"
+        places = {
+            "session": ("DBUS_SESSION_BUS_ADDRESS=%s", "the D-Bus session bus"),
+            "runtime": ("$XDG_RUNTIME_DIR/bus: %s", "the D-Bus session bus"),
+            "accessibility": ("AT_SPI_BUS_ADDRESS=%s", "the accessibility bus"),
+            "display": ("the display's AT_SPI_BUS property: %s", "the accessibility bus"),
+        }
+        kinds = ("unix", "abstract", "tcp", "nonce-tcp", "unixexec")
+        times = []
+        for place, (where, bus_name) in places.items():
+            for kind in (("unix",) if place == "runtime" else kinds):
+                for behaviour in ("silent", "half"):
+                    with self.subTest(place=place, kind=kind, behaviour=behaviour):
+                        runtime = tempfile.mkdtemp(prefix="wenderlow-runtime-")
+                        try:
+                            bus = FakeBus(kind, behaviour, os.path.join(runtime, "bus") if place == "runtime"
+                                          else None)
+                            restore = None
+                            env = {}
+                            if place == "session":
+                                env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+                            elif place == "runtime":
+                                env["DBUS_SESSION_BUS_ADDRESS"] = ""
+                            elif place == "accessibility":
+                                env["AT_SPI_BUS_ADDRESS"] = bus.address
+                            else:
+                                restore = self.name_display_bus(bus.address)
+                            try:
+                                game, took = self.start_without_screen_reader(env, runtime)
+                                times.append("%s %s %s %.2f s" % (place, kind, behaviour, took))
+                                self.assertLess(took, harness.bound(3), "the window came after %.1f s" % took)
+                                named = where % (bus.path if place == "runtime" else bus.address)
+                                self.assert_one_line(game, r"^Project1: %s \(%s\) does not answer within 1 s%s"
+                                                     % (bus_name, re.escape(named), accessibility))
+                                self.assert_a_press_works(game)
+                                game.stop()
+                            finally:
+                                if restore:
+                                    restore()
+                                bus.close()
+                        finally:
+                            shutil.rmtree(runtime, ignore_errors=True)
+        print("the window came after: " + ", ".join(times), flush=True)
+
+    def test_a_dbus_launch_that_never_answers(self):
+        # With no session bus to be found, libdbus runs dbus-launch to find
+        # or start one; this one never says where.
+        if os.path.exists("/usr/bin/dbus-launch"):
+            self.skipTest("libdbus runs the installed dbus-launch before any on the PATH")
+        tools = tempfile.mkdtemp(prefix="wenderlow-tools-")
+        self.addCleanup(shutil.rmtree, tools, True)
+        with open(os.path.join(tools, "dbus-launch"), "w") as script:
+            script.write("#!/bin/sh\nexec sleep 600\n")
+        os.chmod(os.path.join(tools, "dbus-launch"), 0o755)
+        game, took = self.start_without_screen_reader(
+            {"DBUS_SESSION_BUS_ADDRESS": "", "PATH": tools + os.pathsep + os.environ["PATH"]})
+        self.assertLess(took, harness.bound(3), "the window came after %.1f s" % took)
+        self.assert_one_line(game, r"^Project1: the D-Bus session bus \(autolaunch: through dbus-launch\) does not "
+                                   r"answer within 1 s; .*a screen reader will not hear it\.$")
+        self.assert_a_press_works(game)
 
     def test_a_silent_session_bus(self):
         bus = self.silent_bus()
@@ -250,6 +396,46 @@ class SilentBuses(GameScreenTest):
         self.assertLess(took, 5, "the window came after %.1f s" % took)
         self.assertEqual(game.log(), "")
         self.assert_a_press_works(game)
+
+
+class TheDisplayGoes(GameScreenTest):
+    """The X server dies under a game in progress: the game ends with status
+    1 and Qt's one line, never a crash and never a core file."""
+
+    def test_the_x_server_killed_mid_game(self):
+        # A display of its own to kill; the tools that find and drive the
+        # window go to it meanwhile.
+        main_display = os.environ["DISPLAY"]
+        display = harness.Display(first_number=150, accessibility_bus=False)
+        self.addCleanup(display.stop)
+        self.addCleanup(os.environ.__setitem__, "DISPLAY", main_display)
+        display.start()
+        # A crash would write its core into the working folder, where the
+        # system puts it there and the limit allows one.
+        limits = resource.getrlimit(resource.RLIMIT_CORE)
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_CORE, limits)
+        resource.setrlimit(resource.RLIMIT_CORE, (limits[1], limits[1]))
+        runtime = tempfile.mkdtemp(prefix="wenderlow-runtime-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        game = self.game = harness.Game(harness.ARGS.program, files=harness.ARGS.files,
+                                        env={"DISPLAY": display.name, "XDG_RUNTIME_DIR": runtime})
+        self.addCleanup(game.stop)
+        game.start(accessible=False)
+        # Mid-game: past the title, the story under way.
+        before = game.screenshot()
+        game.click(100, 100)
+        harness.wait_for("the title click", lambda: game.screenshot().pixels != before.pixels)
+        os.kill(display.xvfb.pid, 9)
+        # Killed, the server leaves its lock and socket behind for the next.
+        number = display.name.lstrip(":")
+        for stale in ("/tmp/.X%s-lock" % number, "/tmp/.X11-unix/X%s" % number):
+            self.addCleanup(lambda path=stale: os.path.exists(path) and os.unlink(path))
+        harness.wait_for("the game to end", lambda: game.process.poll() is not None)
+        lines = game.log().splitlines()
+        self.assertEqual(game.process.returncode, 1, lines)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertRegex(lines[0], r"^The X11 connection broke \(error \d+\)\. Did the X11 server die\?$")
+        self.assertEqual([name for name in os.listdir(game.folder) if name.startswith("core")], [])
 
 
 if __name__ == "__main__":

@@ -65,9 +65,11 @@ class PlayThrough(GameScreenTest):
 
     # -- one game
 
-    def play(self, by_keyboard):
+    def play(self, by_keyboard, by_action=False):
+        """A whole game by the keyboard, by the mouse, or (by_action) by the
+        press actions a screen reader does."""
         game = self.game
-        how = "keyboard" if by_keyboard else "mouse"
+        how = "press-action" if by_action else "keyboard" if by_keyboard else "mouse"
         keys = ["Return", "space", "KP_Enter", "space"]
         shot, texts = game.texts()
         screen = game.screenshot()
@@ -77,11 +79,16 @@ class PlayThrough(GameScreenTest):
             kind = kind_of_click(n)
             before_shot, before_texts, before_screen = shot, texts, screen
             if n == 1:
-                game.click(100, 100)
+                if by_action:
+                    self.assertTrue(game.press_action("filler", expected.TEXT["titleName"]))
+                else:
+                    game.click(100, 100)
             else:
                 # Take turns between the buttons wherever there is a choice.
                 top = BUTTON_TOPS[presses % 3] if len(shot.buttons) == 3 else BUTTON_TOPS[0]
-                if by_keyboard:
+                if by_action:
+                    self.assertTrue(game.press_action("push button", shot.button_at(top).name))
+                elif by_keyboard:
                     self.focus_button(shot, top)
                     game.key(keys[presses % len(keys)])
                 else:
