@@ -338,6 +338,23 @@ EMSCRIPTEN_KEEPALIVE void wenderlow_press(int id)
         control->press();
 }
 
+// The mouse's main button went down on control id, the count'th click of
+// its series: whether the control takes it (core/Mouse.h).
+EMSCRIPTEN_KEEPALIVE int wenderlow_mouse_down(int id, int count)
+{
+    if (!theForm)
+        return 0;
+    Control* control = static_cast<WebWindowPeer&>(theForm->peer()).control(id);
+    return control && theForm->mouse().down(*control, count) ? 1 : 0;
+}
+
+// ... and came up over the picture id that took it, which clicks it.
+EMSCRIPTEN_KEEPALIVE void wenderlow_mouse_up(int id)
+{
+    if (theForm)
+        theForm->mouse().up(static_cast<WebWindowPeer&>(theForm->peer()).control(id));
+}
+
 // A down (down = 1) or up of Enter (key 0, the keypad's included) or Space
 // (key 1), wherever the focus is on the page; repeat is the browser's word
 // that the key is held. Returns what the page is to do with the event, and

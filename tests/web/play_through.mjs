@@ -173,11 +173,15 @@ async function play(byKeyboard) {
   // The game is over: nothing is left to press, and a click where the first
   // button was changes nothing.
   assert.deepEqual(visibleButtons(now), []);
+  const downs = () => Number(document.getElementById('form').dataset.mouseDowns || 0);
+  const before = await page.evaluate(downs);
   const count = await presses(page);
   const said = await page.locator('#announcer').textContent();
   await page.mouse.click(COM1.left + COM1.width / 2, COM1.top + COM1.height / 2);
-  // The click reaches the picture beneath, which takes no press.
-  await pressed(page, count + 1);
+  // The click reaches the picture beneath, which takes no press: the page
+  // hands it over, and no press follows.
+  await page.waitForFunction(`(${downs})() > ${before}`);
+  assert.equal(await presses(page), count, 'a click after the end pressed something');
   assert.deepEqual(texts(await snapshot(page)), now, 'a click after the end changed the window');
   assert.equal(await page.locator('#announcer').textContent(), said, 'a click after the end was announced');
   assert.deepEqual(page.wenderlowErrors, []);

@@ -54,8 +54,10 @@
   // it has ended, and the program's answer to the key being handed over.
   let keysWaiting = [];
   let keyAnswer = null;
-  // The element under the first click of a double click.
-  let clickSeriesStart = null;
+  // The element whose press of the mouse the program's rules took, until
+  // its click.
+  let mouseTaken = null;
+  let mouseDowns = 0;
 
   function later(change) {
     if (pressing) {
@@ -155,12 +157,16 @@
         control.canvas.width = 0;
         control.canvas.height = 0;
         element.appendChild(control.canvas);
+        element.addEventListener('mousedown', (event) => mouseDown(event, id, element));
         element.addEventListener('click', (event) => {
-          // Only the mouse and a tap click a picture; the second half of a
-          // double click does nothing.
-          if (event.detail > 1)
-            return;
-          press(id);
+          // A click that no mouse made (a screen reader's) is a press; the
+          // mouse's is what the program's rules make of its press and
+          // release here (core/Mouse.h).
+          if (event.detail === 0)
+            press(id);
+          else if (mouseTaken === element)
+            press(id, 'wenderlow_mouse_up');
+          mouseTaken = null;
         });
       } else if (kind === Kind.label) {
         element = document.createElement('div');
@@ -169,12 +175,14 @@
         element = document.createElement('button');
         element.type = 'button';
         element.className = 'button';
+        element.addEventListener('mousedown', (event) => mouseDown(event, id, element));
         element.addEventListener('click', (event) => {
-          // A double click that began on another control (the title, which
-          // its first click hid) is one click there and none here.
-          if (event.detail > 1 && clickSeriesStart !== element)
-            return;
-          press(id);
+          // The button clicks as the browser's do; the program's rules say
+          // whether a press of the mouse was the button's to take (not the
+          // second of a double click that began on the title).
+          if (event.detail === 0 || mouseTaken === element)
+            press(id);
+          mouseTaken = null;
         });
       }
       element.dataset.control = String(id);
@@ -428,13 +436,15 @@
 
   // --- input
 
-  function press(id) {
+  // Runs the program's press of control id (or its release of the mouse
+  // there, which presses), which may wait for the network.
+  function press(id, call = 'wenderlow_press') {
     if (!started || pressing)
       return;
     pressing = true;
     let result;
     try {
-      result = Module.ccall('wenderlow_press', null, ['number'], [id], { async: true });
+      result = Module.ccall(call, null, ['number'], [id], { async: true });
     } catch (error) {
       pressing = false;
       throw error;
@@ -501,12 +511,17 @@
       Module.ccall('wenderlow_keys_lost', null, [], []);
   }
 
-  document.addEventListener('mousedown', (event) => {
-    // Where a click series (a double click) began: a mouse event counts the
-    // clicks of a series in its detail, as a pointer event does not.
-    if (event.detail <= 1)
-      clickSeriesStart = event.target.closest ? event.target.closest('#form > *') : null;
-  }, true);
+  // A press of the mouse's main button, or a tap, on a control, with its
+  // count in a series of clicks (a mouse event's detail): the program says
+  // whether the control takes it. While a press runs the program takes no
+  // call, and the control no press.
+  function mouseDown(event, id, element) {
+    if (event.button !== 0)
+      return;
+    mouseTaken = started && !pressing && Module._wenderlow_mouse_down(id, event.detail) ? element : null;
+    // How many the page has handed over, for tests to see that one was.
+    form.dataset.mouseDowns = String(++mouseDowns);
+  }
 
   // Enter and Space, wherever the focus is on the page (the box too), go to
   // the program, which says whether it took them; the browser's own
