@@ -78,8 +78,3 @@ bool driver::picturesComeFromAServer()
 {
     return false;
 }
-
-bool driver::decoderKeepsTheWholePicture()
-{
-    return false;
-}

@@ -187,8 +187,3 @@ bool driver::picturesComeFromAServer()
 {
     return false;
 }
-
-bool driver::decoderKeepsTheWholePicture()
-{
-    return true;
-}
