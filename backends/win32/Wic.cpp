@@ -93,10 +93,12 @@ HRESULT readStrips(IWICBitmapSource* source, UINT width, UINT height, int bits, 
 
 } // namespace
 
-WicRead wicReadOf(const WICPixelFormatGUID& format)
+WicRead wicReadOf(const WICPixelFormatGUID& format, const PictureHeader& header)
 {
     const FormOf* form = formOf(format);
-    return form ? form->read : WicRead::Converted;
+    if (!form || (form->read == WicRead::Indices && header.colourType != 3))
+        return WicRead::Converted;
+    return form->read;
 }
 
 HRESULT decodePng(const void* bytes, std::size_t size, const CheckedPicture& checked, Picture& picture)
@@ -132,7 +134,7 @@ HRESULT decodePng(const void* bytes, std::size_t size, const CheckedPicture& che
     // The picture's own memory, which every strip is written into.
     std::vector<std::uint32_t> pixels(std::size_t(width) * height);
     const FormOf* form = formOf(format);
-    const WicRead read = form ? form->read : WicRead::Converted;
+    const WicRead read = wicReadOf(format, checked.header);
     if (read == WicRead::Indices && checked.palette.size() == 256) {
         const int bits = form->bits;
         const unsigned mask = (1u << bits) - 1;

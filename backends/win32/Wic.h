@@ -11,9 +11,11 @@
 // How the pixels of WIC's decoded frame, in the form closest to the file's,
 // are turned into the Picture form.
 enum class WicRead {
-    // Palette indices of 1, 2, 4 or 8 bits, painted with the checks' colours
-    // (CheckedPicture::palette): WIC's converter would look an index beyond
-    // the palette up in memory it never set.
+    // A palette picture's indices of 1, 2, 4 or 8 bits, painted with the
+    // checks' colours (CheckedPicture::palette): WIC's converter would look
+    // an index beyond the palette up in memory it never set. (WIC gives a
+    // grey picture with a transparent grey as indices too, into a palette
+    // of its own that every index lies in: that goes through the converter.)
     Indices,
     // 16 bits a channel (grey, RGB or RGBA), scaled to 8 and premultiplied
     // by the core's rules (Picture.h): WIC's converter rounds otherwise.
@@ -22,7 +24,8 @@ enum class WicRead {
     // 8-bit BGRA, which is exact there, and premultiplied by the core's rules.
     Converted,
 };
-WicRead wicReadOf(const WICPixelFormatGUID& format);
+// How a picture of this header, in WIC's form, is read.
+WicRead wicReadOf(const WICPixelFormatGUID& format, const PictureHeader& header);
 
 // Decodes PNG bytes with WIC, the system's reader, into the picture's size,
 // opacity and pixels (the Picture form, as GDI blends it), a strip of rows

@@ -79,18 +79,19 @@ const BadFile badFiles[] = {
     {"one pixel too wide", bytes(png::signature() + header(8193, 1) + chunk("IEND", "")),
      "The picture is 8193 × 1 pixels, larger than 8192 × 8192."},
     // The bound counts the decoded picture, 4 bytes a pixel, whatever the
-    // file's form and whatever the platform's decoder keeps of its own.
+    // file's form and whatever the platform's decoder keeps of its own; the
+    // size is told before what the chunks after the header hold.
     {"too much to decode", bytes(png::signature() + header(8000, 8000) + chunk("IEND", "")),
      "The picture is 8000 × 8000 pixels and needs 244.1 MiB to decode, more than the 128 MiB allowed."},
-    {"a row past the bound, 8-bit RGB", bytes(png::zeros(8192, 4097, 8, 2)),
+    {"a row past the bound, 8-bit RGB", bytes(png::signature() + header(8192, 4097, 8, 2, false) + chunk("IEND", "")),
      "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
-    {"a row past the bound, 16-bit RGBA", bytes(png::zeros(8192, 4097, 16, 6)),
+    {"a row past the bound, 16-bit RGBA", bytes(png::signature() + header(8192, 4097, 16, 6, false) + chunk("IEND", "")),
      "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
-    {"a row past the bound, 16-bit grey and alpha, interlaced", bytes(png::zeros(8192, 4097, 16, 4, true)),
+    {"a row past the bound, 16-bit grey and alpha, interlaced", bytes(png::signature() + header(8192, 4097, 16, 4, true) + chunk("IEND", "")),
      "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
-    {"a row past the bound, 1-bit palette", bytes(png::zeros(8192, 4097, 1, 3)),
+    {"a row past the bound, 1-bit palette", bytes(png::signature() + header(8192, 4097, 1, 3, false) + chunk("IEND", "")),
      "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
-    {"a pixel past the bound both ways", bytes(png::zeros(5793, 5793, 8, 6)),
+    {"a pixel past the bound both ways", bytes(png::signature() + header(5793, 5793, 8, 6, false) + chunk("IEND", "")),
      "The picture is 5793 × 5793 pixels and needs 128.02 MiB to decode, more than the 128 MiB allowed."},
     {"within the bound, with no picture data", bytes(png::signature() + header(4400, 4400) + chunk("IEND", "")),
      "The file is damaged: its IEND chunk cannot be decoded (out of place)."},
