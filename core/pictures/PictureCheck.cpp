@@ -351,9 +351,10 @@ public:
         return {};
     }
 
-    // A tRNS chunk of a palette picture: the opacity of the first entries,
-    // when it stands after the palette and before the picture data and has
-    // no more values than the palette has entries; else passed over.
+    // A tRNS chunk of a palette picture whose checksum matches: the opacity
+    // of the first entries, when it stands after the palette and before the
+    // picture data and has no more values than the palette has entries;
+    // else passed over.
     void transparency(std::string_view data, bool afterPictureData)
     {
         if (m_header.colourType != 3 || afterPictureData || m_haveOpacities || m_entries.empty() || data.empty()
@@ -468,7 +469,7 @@ CheckedPicture checkPicture(std::string_view bytes, const std::string& path)
         // A header the decoder refuses is all it tells of.
         if (soundHeader && type == "PLTE")
             refuseLater(palette.palette(data, pictureData));
-        else if (soundHeader && type == "tRNS")
+        else if (soundHeader && type == "tRNS" && crcMatches(bytes, at, std::size_t(length)))
             palette.transparency(data, pictureData);
         else if (soundHeader && type == "IDAT" && !pictureData)
             refuseLater(palette.pictureData());

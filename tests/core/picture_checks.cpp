@@ -252,12 +252,15 @@ TEST_CASE("a palette picture's colours are its entries, its tRNS, and opaque bla
         {"tRNS of two", indexed(8, entries + chunk("tRNS", std::string("\xFF\x40", 2))),
          {0xFFFF0000u, 0x40004000u, 0xFF0000FFu, 0xFF000000u}},
         // libpng passes over a tRNS of more values than there are entries,
-        // one before the palette, and a second one.
+        // one before the palette, a second one, and one whose checksum does
+        // not match.
         {"tRNS longer than the palette", indexed(8, entries + chunk("tRNS", std::string(4, '\x40'))),
          {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u}},
         {"tRNS before the palette", indexed(8, chunk("tRNS", "\x40") + entries),
          {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u}},
         {"a second tRNS", indexed(8, entries + chunk("tRNS", "\xFF") + chunk("tRNS", "\x40")),
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u}},
+        {"tRNS with a wrong checksum", indexed(8, entries + png::chunkWithCrc("tRNS", "\x40", 0)),
          {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u}},
         // Entries beyond what 1 bit indexes are never used.
         {"more entries than the depth indexes", indexed(1, entries), {0xFFFF0000u, 0xFF00FF00u, 0xFF000000u, 0xFF000000u}},
