@@ -187,7 +187,8 @@ HRESULT decodePng(const void* bytes, std::size_t size, const CheckedPicture& che
         return status;
     picture.width = int(width);
     picture.height = int(height);
-    picture.opaque = std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t pixel) { return (pixel >> 24) == 0xFF; });
+    picture.opaque =
+        std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t pixel) { return (pixel >> 24) == 0xFF; });
     picture.pixels = std::move(pixels);
     return S_OK;
 }

@@ -307,11 +307,19 @@ bool soundHeader(std::string_view ihdr)
     const std::uint32_t width = bigEndian32(ihdr, 0), height = bigEndian32(ihdr, 4);
     if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
         return false;
-    const int depth = byte(8), colourType = byte(9);
-    const bool depthFits = colourType == 0   ? depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16
-                         : colourType == 3 ? depth == 1 || depth == 2 || depth == 4 || depth == 8
-                         : colourType == 2 || colourType == 4 || colourType == 6 ? depth == 8 || depth == 16
-                                                                                   : false;
+    const int depth = byte(8);
+    const bool upTo8 = depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    bool depthFits = false;
+    switch (byte(9)) {
+    case 0: depthFits = upTo8 || depth == 16; break; // grey
+    case 3: depthFits = upTo8; break; // palette
+    case 2: // RGB
+    case 4: // grey and alpha
+    case 6: // RGBA
+        depthFits = depth == 8 || depth == 16;
+        break;
+    }
+    // Compression and filter method 0, interlace method 0 or 1 (Adam7).
     return depthFits && byte(10) == 0 && byte(11) == 0 && byte(12) <= 1;
 }
 
@@ -380,8 +388,9 @@ public:
     {
         std::vector<std::uint32_t> colours(256, 0xFF000000u);
         for (std::size_t i = 0; i < m_entries.size() / 3; ++i) {
-            const std::uint32_t opacity = i < m_opacities.size() ? std::uint32_t(static_cast<unsigned char>(m_opacities[i])) : 0xFF;
-            const auto channel = [&](std::size_t c) { return std::uint32_t(static_cast<unsigned char>(m_entries[3 * i + c])); };
+            const auto byte = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)); };
+            const std::uint32_t opacity = i < m_opacities.size() ? byte(m_opacities[i]) : 0xFF;
+            const auto channel = [&](std::size_t c) { return byte(m_entries[3 * i + c]); };
             colours[i] = premultipliedPixel(opacity << 24 | channel(0) << 16 | channel(1) << 8 | channel(2));
         }
         return colours;

@@ -41,6 +41,12 @@ std::function<void(const std::filesystem::path&)> bytes(std::string content)
     return [content](const std::filesystem::path& path) { write(path, content); };
 }
 
+// A picture's header and its end: all the bound looks at.
+std::string headerAlone(std::uint32_t width, std::uint32_t height, int depth, int colourType, bool interlaced)
+{
+    return png::signature() + header(width, height, depth, colourType, interlaced) + chunk("IEND", "");
+}
+
 // A 2 × 2 picture of 8-bit palette indices 0 and 1, with the chunks given
 // in its palette's place.
 std::string palettePicture(const std::string& paletteChunks)
@@ -83,15 +89,15 @@ const BadFile badFiles[] = {
     // size is told before what the chunks after the header hold.
     {"too much to decode", bytes(png::signature() + header(8000, 8000) + chunk("IEND", "")),
      "The picture is 8000 × 8000 pixels and needs 244.1 MiB to decode, more than the 128 MiB allowed."},
-    {"a row past the bound, 8-bit RGB", bytes(png::signature() + header(8192, 4097, 8, 2, false) + chunk("IEND", "")),
+    {"a row past the bound, 8-bit RGB", bytes(headerAlone(8192, 4097, 8, 2, false)),
      "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
-    {"a row past the bound, 16-bit RGBA", bytes(png::signature() + header(8192, 4097, 16, 6, false) + chunk("IEND", "")),
+    {"a row past the bound, 16-bit RGBA", bytes(headerAlone(8192, 4097, 16, 6, false)),
      "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
-    {"a row past the bound, 16-bit grey and alpha, interlaced", bytes(png::signature() + header(8192, 4097, 16, 4, true) + chunk("IEND", "")),
+    {"a row past the bound, 16-bit grey and alpha, interlaced", bytes(headerAlone(8192, 4097, 16, 4, true)),
      "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
-    {"a row past the bound, 1-bit palette", bytes(png::signature() + header(8192, 4097, 1, 3, false) + chunk("IEND", "")),
+    {"a row past the bound, 1-bit palette", bytes(headerAlone(8192, 4097, 1, 3, false)),
      "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
-    {"a pixel past the bound both ways", bytes(png::signature() + header(5793, 5793, 8, 6, false) + chunk("IEND", "")),
+    {"a column and a row past 5792 x 5792", bytes(headerAlone(5793, 5793, 8, 6, false)),
      "The picture is 5793 × 5793 pixels and needs 128.02 MiB to decode, more than the 128 MiB allowed."},
     {"within the bound, with no picture data", bytes(png::signature() + header(4400, 4400) + chunk("IEND", "")),
      "The file is damaged: its IEND chunk cannot be decoded (out of place)."},
@@ -103,7 +109,7 @@ const BadFile badFiles[] = {
      "The file is damaged: its PLTE chunk cannot be decoded (invalid)."},
     {"palette of no entries", bytes(palettePicture(chunk("PLTE", ""))),
      "The file is damaged: its PLTE chunk cannot be decoded (empty)."},
-    {"two palettes", bytes(palettePicture(chunk("PLTE", std::string(6, '\x40')) + chunk("PLTE", std::string(6, '\x40')))),
+    {"two palettes", bytes(palettePicture(chunk("PLTE", std::string(6, '\x40')) + chunk("PLTE", std::string(6, 'A')))),
      "The file is damaged: its PLTE chunk cannot be decoded (duplicate)."},
     {"no palette", bytes(palettePicture("")),
      "The file is damaged: it has no palette (PLTE chunk) before its picture data."},

@@ -85,7 +85,8 @@ TEST_CASE("16-bit samples become the nearest 8-bit level on every platform")
             const std::string name = std::string(row.name) + (interlaced ? ", interlaced" : "");
             SUBCASE(name.c_str())
             {
-                const Picture picture = loaded(folder, png::samples(row.width, 1, 16, row.colourType, interlaced, row.samples));
+                const Picture picture =
+                    loaded(folder, png::samples(row.width, 1, 16, row.colourType, interlaced, row.samples));
                 CHECK(picture.width == row.width);
                 CHECK(picture.height == 1);
                 CHECK(picture.pixels == row.pixels);

@@ -221,7 +221,8 @@ std::string samples(int width, int height, int depth, int colourType, bool inter
         unsigned bits = 0, held = 0;
         for (int x = from; x < width; x += step) {
             for (int c = 0; c < channels; ++c) {
-                const unsigned value = values[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * std::size_t(channels) + std::size_t(c)];
+                const std::size_t pixel = std::size_t(y) * std::size_t(width) + std::size_t(x);
+                const unsigned value = values[pixel * std::size_t(channels) + std::size_t(c)];
                 if (depth == 16) {
                     raw += {char(value >> 8), char(value & 0xFF)};
                     continue;
