@@ -99,6 +99,12 @@ std::vector<std::pair<std::string, std::string>> seeds()
     seed("palette_2x2.png", picture(2, 2, 8, 3, {bytes({0, 1}), bytes({2, 3})}, {palette, described}));
     seed("palette_4bit_3x1.png", picture(3, 1, 4, 3, {bytes({0x01, 0x20})}, {palette}));
     seed("palette_with_trns.png", picture(2, 1, 8, 3, {bytes({0, 1})}, {palette, chunk("tRNS", bytes({0, 0x80}))}));
+    // Indices 0 to 15 of a palette of four entries: the rest paint opaque black.
+    seed("palette_index_beyond_palette_4bit.png",
+         picture(16, 1, 4, 3, {bytes({0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef})}, {palette}));
+    // A palette of two entries and a byte: libpng refuses it.
+    seed("palette_not_whole_entries.png",
+         picture(2, 1, 8, 3, {bytes({0, 1})}, {chunk("PLTE", bytes({255, 0, 0, 0, 255, 0, 9}))}));
     const std::vector<std::string> rgb = {counting(0, 9), counting(100, 109)};
     seed("rgb_3x2.png", picture(3, 2, 8, 2, rgb));
     seed("rgb_16bit_1x1.png", picture(1, 1, 16, 2, {bytes({0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc})},

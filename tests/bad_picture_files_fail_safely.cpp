@@ -385,6 +385,8 @@ private slots:
              "The file is damaged: its picture cannot be decoded (Invalid IHDR data)."},
             {"no picture data", Fault::Seed, "no_idat.png",
              "The file is damaged: its IEND chunk cannot be decoded (out of place)."},
+            {"palette not of whole entries", Fault::Seed, "palette_not_whole_entries.png",
+             "The file is damaged: its PLTE chunk cannot be decoded (invalid)."},
             // Room for the file but not for the picture, then not even for the file.
             {"no memory for the picture", Fault::BigPicture, "", "There is not enough memory to read it.", 64 * mebibyte},
             {"no memory for the file", Fault::BigPicture, "", "There is not enough memory to read it.", 16 * mebibyte},

@@ -151,8 +151,9 @@ public:
 // What libpng says, kept here instead of on the terminal, and what it decoded.
 struct Decoding
 {
-    explicit Decoding(Picture& into)
+    Decoding(Picture& into, const std::vector<std::uint32_t>& colours)
         : picture(into)
+        , palette(colours)
     {
     }
     Picture& picture;
@@ -162,12 +163,10 @@ struct Decoding
     bool interlaced = false;
     bool complete = false;
     // A palette picture's rows come as palette indices and are looked up
-    // here, already premultiplied.
+    // here in the colours the checks found, already premultiplied.
     bool lookedUp = false;
-    std::uint32_t palette[256] = {};
+    const std::vector<std::uint32_t>& palette;
 };
-
-std::uint32_t premultiplied(std::uint32_t pixel);
 
 void onError(png_structp png, png_const_charp message)
 {
@@ -206,28 +205,12 @@ void onHeader(png_structp png, png_infop info)
     const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     // The game's pictures have 8-bit palettes. libpng would widen each row in
     // three passes (palette to RGB, blue first, a filler for alpha), the most
-    // of the decoding's work; one table of the 256 entries, made as those
-    // passes make each pixel, does it in one. Interlaced pictures, whose
-    // passes libpng puts together itself, go the general way.
+    // of the decoding's work; the checks' table of the 256 colours, which
+    // are those that libpng makes, does it in one. Interlaced pictures, whose
+    // passes libpng puts together itself, and smaller depths go the general
+    // way, which paints an index beyond the palette opaque black too.
     decoding->lookedUp = colourType == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8
-        && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
-    if (decoding->lookedUp) {
-        png_colorp entries = nullptr;
-        int count = 0;
-        png_get_PLTE(png, info, &entries, &count);
-        png_bytep opacities = nullptr;
-        int opacityCount = 0;
-        if (png_get_valid(png, info, PNG_INFO_tRNS))
-            png_get_tRNS(png, info, &opacities, &opacityCount, nullptr);
-        // An index past the palette is black, and past the tRNS entries
-        // opaque, as libpng widens it.
-        for (int i = 0; i < 256; ++i) {
-            const png_color colour = entries && i < count ? entries[i] : png_color{0, 0, 0};
-            const std::uint32_t opacity = opacities && i < opacityCount ? opacities[i] : 0xFF;
-            decoding->palette[i] = premultiplied(opacity << 24 | std::uint32_t(colour.red) << 16
-                                                 | std::uint32_t(colour.green) << 8 | colour.blue);
-        }
-    }
+        && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && decoding->palette.size() == 256;
     const std::size_t pixelBytes = decoding->lookedUp ? 1 : 4;
     if (!decoding->lookedUp)
         png_set_expand(png);
@@ -319,31 +302,13 @@ bool decode(png_structp png, png_infop info, std::string_view stream, Decoding& 
     return true;
 }
 
-// Premultiplied in place, rounding as Qt's own conversion does, so that the
-// picture is the same as Qt's reader would give.
-std::uint32_t premultiplied(std::uint32_t pixel)
-{
-    const std::uint32_t alpha = pixel >> 24;
-    if (alpha == 255)
-        return pixel;
-    if (alpha == 0)
-        return 0;
-    std::uint32_t redBlue = (pixel & 0xff00ff) * alpha;
-    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    std::uint32_t green = ((pixel >> 8) & 0xff) * alpha;
-    green = (green + ((green >> 8) & 0xff) + 0x80) & 0xff00;
-    return redBlue | green | (alpha << 24);
-}
-
 class LibpngDecoder : public PictureDecoder
 {
 public:
     // libpng keeps a row or two, not the picture.
-    std::int64_t memory(const PictureHeader&) const override { return 0; }
-
-    PictureDecoding decode(std::string_view png, const CheckedPicture&, Picture& picture) const override
+    PictureDecoding decode(std::string_view png, const CheckedPicture& checked, Picture& picture) const override
     {
-        Decoding decoding(picture);
+        Decoding decoding(picture, checked.palette);
         const PngReader reader(decoding);
         if (!reader.info)
             return {PictureDecoding::Outcome::OutOfMemory, {}, 0};
@@ -358,7 +323,7 @@ public:
             return {PictureDecoding::Outcome::Stopped, {}, 0};
         if (!picture.opaque && !decoding.lookedUp) {
             for (std::uint32_t& pixel : picture.pixels)
-                pixel = premultiplied(pixel);
+                pixel = premultipliedPixel(pixel);
         }
         return {};
     }

@@ -12,7 +12,9 @@ if(NOT EXISTS "${_third}/zlib/inflate.c" OR NOT EXISTS "${_third}/libpng/pngread
                         "run scripts/install-deps.sh web first (make web does)")
 endif()
 
-set(_zlib_files adler32 crc32 inffast inflate inftrees zutil)
+# The program only inflates; the tests' PNG builder (tests/png) also
+# deflates, and a program that never calls deflate links none of it.
+set(_zlib_files adler32 crc32 inffast inflate inftrees zutil deflate trees compress)
 list(TRANSFORM _zlib_files PREPEND "${_third}/zlib/")
 list(TRANSFORM _zlib_files APPEND ".c")
 add_library(web_zlib STATIC ${_zlib_files})

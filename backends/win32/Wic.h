@@ -4,25 +4,34 @@
 #include "core/pictures/PictureCheck.h"
 
 #include <windows.h>
+#include <wincodec.h>
 
 #include <cstddef>
-#include <cstdint>
 
-// The bits a pixel in which WIC's PNG decoder keeps a picture of this
-// header: it decodes the whole picture into memory of its own, in the
-// form closest to the file's, before anything is copied out of it. A
-// transparent colour (tRNS) beside RGB, or beside grey at 16 bits, makes an
-// alpha channel; grey with alpha becomes RGBA.
-int decoderBitsPerPixel(const PictureHeader& header);
-// What that takes for the whole picture, row by row.
-std::int64_t decoderMemory(const PictureHeader& header);
+// How the pixels of WIC's decoded frame, in the form closest to the file's,
+// are turned into the Picture form.
+enum class WicRead {
+    // A palette picture's indices of 1, 2, 4 or 8 bits, painted with the
+    // checks' colours (CheckedPicture::palette): WIC's converter would look
+    // an index beyond the palette up in memory it never set. (WIC gives a
+    // grey picture with a transparent grey as indices too, into a palette
+    // of its own that every index lies in: that goes through the converter.)
+    Indices,
+    // 16 bits a channel (grey, RGB or RGBA), scaled to 8 and premultiplied
+    // by the core's rules (Picture.h): WIC's converter rounds otherwise.
+    SixteenBit,
+    // Anything else at 8 bits a channel or fewer, through WIC's converter to
+    // 8-bit BGRA, which is exact there, and premultiplied by the core's rules.
+    Converted,
+};
+// How a picture of this header, in WIC's form, is read.
+WicRead wicReadOf(const WICPixelFormatGUID& format, const PictureHeader& header);
 
 // Decodes PNG bytes with WIC, the system's reader, into the picture's size,
-// opacity and pixels: premultiplied blue, green, red and alpha, top row
-// first, as GDI blends it (the Picture form). WIC checks neither the chunks'
-// checksums nor the end chunk, so bytes from outside pass the shared checks
-// first, which count decoderMemory against the bound. The pixels are
-// converted a strip of rows at a time, so that no converted copy of the
-// whole picture is made beside the decoder's own. Returns the HRESULT of
-// the step that failed, or S_OK.
-HRESULT decodePng(const void* bytes, std::size_t size, Picture& picture);
+// opacity and pixels (the Picture form, as GDI blends it), a strip of rows
+// at a time, straight into the picture's own memory. WIC checks neither the
+// chunks' checksums nor the end chunk, so bytes from outside pass the shared
+// checks first (checked). Under Wine WIC keeps the whole picture in the
+// file's form beside it while it decodes; the bound does not count that
+// (see README.md). Returns the HRESULT of the step that failed, or S_OK.
+HRESULT decodePng(const void* bytes, std::size_t size, const CheckedPicture& checked, Picture& picture);

@@ -132,11 +132,9 @@ public:
 class WicDecoder : public PictureDecoder
 {
 public:
-    std::int64_t memory(const PictureHeader& header) const override { return decoderMemory(header); }
-
-    PictureDecoding decode(std::string_view png, const CheckedPicture&, Picture& picture) const override
+    PictureDecoding decode(std::string_view png, const CheckedPicture& checked, Picture& picture) const override
     {
-        const HRESULT status = decodePng(png.data(), png.size(), picture);
+        const HRESULT status = decodePng(png.data(), png.size(), checked, picture);
         if (status == E_OUTOFMEMORY)
             return {PictureDecoding::Outcome::OutOfMemory, {}, 0};
         // WIC gives one number for damaged compressed data, too little of it,

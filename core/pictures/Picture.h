@@ -22,3 +22,15 @@ struct Picture
 
 using SharedPicture = std::shared_ptr<const Picture>;
 
+// How a file's samples become the Picture form, the same for every decoder,
+// so that one file gives the same pixels on every platform.
+//
+// A colour 0xAARRGGBB with its colour premultiplied by its alpha, rounded as
+// Qt converts to its premultiplied form.
+std::uint32_t premultipliedPixel(std::uint32_t pixel);
+// A 16-bit sample as 8 bits: the nearest of the 256 levels, as libpng scales
+// it (a half rounds up).
+inline std::uint32_t eightBitSample(std::uint32_t sample)
+{
+    return (sample * 255 + 32895) >> 16;
+}

@@ -1,13 +1,14 @@
 #include "core/pictures/PictureCheck.h"
 
 #include "core/ErrorText.h"
-
+#include "core/pictures/Picture.h"
 
 #include <algorithm>
 #include <cctype>
 #include <array>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -26,11 +27,18 @@ std::string number(std::int64_t value)
     return std::to_string(value);
 }
 
-std::string mebibytes(std::int64_t bytes)
+// Bytes in MiB to one decimal, or to as many more as it takes to show a
+// figure past the bound as more than the bound: 134250496 bytes are
+// "128.03", never "128.0".
+std::string mebibytes(std::int64_t bytes, std::int64_t bound)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", double(bytes) / (1024 * 1024));
-    return text;
+    const double value = double(bytes) / (1024 * 1024), boundValue = double(bound) / (1024 * 1024);
+    char text[48];
+    for (int decimals = 1;; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        if (bytes <= bound || std::strtod(text, nullptr) > boundValue || decimals == 9)
+            return text;
+    }
 }
 
 [[noreturn]] void refuse(const std::string& path, const std::string& reason)
@@ -289,12 +297,124 @@ std::string decoderRefused(unsigned long code)
 
 } // namespace pictureReason
 
+namespace {
+
+// Whether a header is one libpng takes: a header it refuses is refused
+// before anything after it is read, in the decoder's words.
+bool soundHeader(std::string_view ihdr)
+{
+    const auto byte = [&](std::size_t i) { return int(static_cast<unsigned char>(ihdr[i])); };
+    const std::uint32_t width = bigEndian32(ihdr, 0), height = bigEndian32(ihdr, 4);
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+        return false;
+    const int depth = byte(8);
+    const bool upTo8 = depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    bool depthFits = false;
+    switch (byte(9)) {
+    case 0: depthFits = upTo8 || depth == 16; break; // grey
+    case 3: depthFits = upTo8; break; // palette
+    case 2: // RGB
+    case 4: // grey and alpha
+    case 6: // RGBA
+        depthFits = depth == 8 || depth == 16;
+        break;
+    }
+    // Compression and filter method 0, interlace method 0 or 1 (Adam7).
+    return depthFits && byte(10) == 0 && byte(11) == 0 && byte(12) <= 1;
+}
+
+// What the chunks before the picture data say of its palette, as libpng,
+// the PNG reference decoder, reads them: which it refuses, which it passes
+// over, and which it takes.
+class PaletteChunks
+{
+public:
+    explicit PaletteChunks(const PictureHeader& header)
+        : m_header(header)
+    {
+    }
+
+    // A PLTE chunk, or the reason the picture cannot be decoded for it.
+    std::string palette(std::string_view data, bool afterPictureData)
+    {
+        if (m_havePalette)
+            return pictureReason::cannotDecode("PLTE: duplicate", false);
+        // One after the picture data comes too late to be used; one in a
+        // grey picture has nothing to colour. Both are passed over.
+        if (afterPictureData)
+            return {};
+        m_havePalette = true;
+        if ((m_header.colourType & 2) == 0)
+            return {};
+        const bool indexed = m_header.colourType == 3;
+        if (data.size() > 3 * 256 || data.size() % 3 != 0)
+            return indexed ? pictureReason::cannotDecode("PLTE: invalid", false) : std::string();
+        // Entries beyond what the bit depth can index are never used.
+        std::size_t entries = data.size() / 3;
+        if (indexed && m_header.bitDepth < 8)
+            entries = std::min<std::size_t>(entries, std::size_t(1) << m_header.bitDepth);
+        if (entries == 0)
+            return pictureReason::cannotDecode("PLTE: empty", false);
+        m_entries.assign(data.begin(), data.begin() + std::ptrdiff_t(3 * entries));
+        return {};
+    }
+
+    // A tRNS chunk of a palette picture whose checksum matches: the opacity
+    // of the first entries, when it stands after the palette and before the
+    // picture data and has no more values than the palette has entries;
+    // else passed over.
+    void transparency(std::string_view data, bool afterPictureData)
+    {
+        if (m_header.colourType != 3 || afterPictureData || m_haveOpacities || m_entries.empty() || data.empty()
+            || data.size() > m_entries.size() / 3)
+            return;
+        m_haveOpacities = true;
+        m_opacities.assign(data.begin(), data.end());
+    }
+
+    // The picture data begin: the reason a palette picture without its
+    // palette cannot be decoded.
+    std::string pictureData() const
+    {
+        if (m_header.colourType == 3 && !m_havePalette)
+            return "The file is damaged: it has no palette (PLTE chunk) before its picture data.";
+        return {};
+    }
+
+    // Each index's colour in the Picture form: the palette's entries with
+    // the opacities given, the rest opaque, and opaque black for every index
+    // beyond the palette, as libpng gives it.
+    std::vector<std::uint32_t> colours() const
+    {
+        std::vector<std::uint32_t> colours(256, 0xFF000000u);
+        for (std::size_t i = 0; i < m_entries.size() / 3; ++i) {
+            const auto byte = [](char c) { return std::uint32_t(static_cast<unsigned char>(c)); };
+            const std::uint32_t opacity = i < m_opacities.size() ? byte(m_opacities[i]) : 0xFF;
+            const auto channel = [&](std::size_t c) { return byte(m_entries[3 * i + c]); };
+            colours[i] = premultipliedPixel(opacity << 24 | channel(0) << 16 | channel(1) << 8 | channel(2));
+        }
+        return colours;
+    }
+
+private:
+    const PictureHeader& m_header;
+    bool m_havePalette = false;
+    bool m_haveOpacities = false;
+    std::string m_entries;
+    std::string m_opacities;
+};
+
+} // namespace
+
 // The walk over the chunks finds the damage a decoder would only stumble
 // over: a chunk that claims more bytes than the file holds (libpng would first
 // reserve them all, gigabytes for a file of a few dozen bytes), a chunk type
 // that is not four letters, or a critical chunk whose checksum does not match
 // (libpng checks it only after decoding the damaged data, and then blames the
-// data).
+// data). A palette that libpng refuses, a palette picture without one, and
+// the end before any picture data are refused here too, in the words every
+// platform then gives: the system's reader on Windows has only a number for
+// them.
 //
 // The decoder then gets the signature, the critical chunks and tRNS, and
 // nothing else: the game shows the pixels and their transparency and lets a
@@ -304,7 +424,7 @@ std::string decoderRefused(unsigned long code)
 // gigabytes from a file of a megabyte, and nothing in the game would look at
 // it. A picture whose description is compressed loads without it; the game's
 // own descriptions are stored uncompressed.
-CheckedPicture checkPicture(std::string_view bytes, const std::string& path, const DecoderMemory& decoderMemory)
+CheckedPicture checkPicture(std::string_view bytes, const std::string& path)
 {
     if (bytes.size() < signatureBytes || std::memcmp(bytes.data(), pngSignature, signatureBytes) != 0)
         refuse(path, "It is not a PNG picture: the file does not begin with the PNG signature.");
@@ -320,6 +440,16 @@ CheckedPicture checkPicture(std::string_view bytes, const std::string& path, con
     };
 
     bool header = false;
+    bool soundHeader = false;
+    bool pictureData = false;
+    PaletteChunks palette(picture.header);
+    // What a decoder would refuse in the order of the chunks, given once the
+    // picture's size has passed: the size is what libpng tells first.
+    std::string orderReason;
+    const auto refuseLater = [&](const std::string& reason) {
+        if (orderReason.empty())
+            orderReason = reason;
+    };
     for (std::size_t at = signatureBytes; at + headerBytes <= bytes.size();) {
         const std::uint64_t length = bigEndian32(bytes, at);
         const std::string_view type = bytes.substr(at + 4, 4);
@@ -331,6 +461,7 @@ CheckedPicture checkPicture(std::string_view bytes, const std::string& path, con
         const bool critical = type[0] >= 'A' && type[0] <= 'Z';
         if (critical && !crcMatches(bytes, at, std::size_t(length)))
             refuse(path, "The file is damaged: its " + std::string(type) + " chunk does not match its checksum (CRC).");
+        const std::string_view data = bytes.substr(at + headerBytes, std::size_t(length));
         if (at == signatureBytes) {
             if (type != "IHDR" || length != ihdrBytes)
                 refuse(path, "The file is damaged: it does not begin with its header chunk (IHDR).");
@@ -342,14 +473,26 @@ CheckedPicture checkPicture(std::string_view bytes, const std::string& path, con
             picture.header.colourType = static_cast<unsigned char>(bytes[at + headerBytes + 9]);
             picture.header.interlaced = bytes[at + headerBytes + 12] != 0;
             header = true;
+            soundHeader = ::soundHeader(data);
         }
+        // A header the decoder refuses is all it tells of.
+        if (soundHeader && type == "PLTE")
+            refuseLater(palette.palette(data, pictureData));
+        else if (soundHeader && type == "tRNS" && crcMatches(bytes, at, std::size_t(length)))
+            palette.transparency(data, pictureData);
+        else if (soundHeader && type == "IDAT" && !pictureData)
+            refuseLater(palette.pictureData());
+        else if (soundHeader && type == "IEND" && !pictureData)
+            refuseLater(pictureReason::cannotDecode("IEND: out of place", false));
         if (type == "tRNS")
             picture.header.transparency = true;
+        if (type == "IDAT")
+            pictureData = true;
         const std::size_t whole = headerBytes + std::size_t(length) + crcBytes;
         if (critical || type == "tRNS")
             keep(at, whole);
         else if ((type == "tEXt" || type == "iTXt") && crcMatches(bytes, at, std::size_t(length)))
-            descriptionIn(type, bytes.substr(at + headerBytes, std::size_t(length)), picture.description);
+            descriptionIn(type, data, picture.description);
         if (type == "IEND")
             break;
         at += whole;
@@ -362,11 +505,15 @@ CheckedPicture checkPicture(std::string_view bytes, const std::string& path, con
     if (width > maxPictureSide || height > maxPictureSide)
         refuse(path, "The picture is " + number(width) + " × " + number(height) + " pixels, larger than "
                          + number(maxPictureSide) + " × " + number(maxPictureSide) + ".");
-    const std::int64_t needed = width * height * 4 + (decoderMemory ? decoderMemory(picture.header) : 0);
+    const std::int64_t needed = width * height * 4;
     if (needed > maxDecodedPictureBytes)
         refuse(path, "The picture is " + number(width) + " × " + number(height) + " pixels and needs "
-                         + mebibytes(needed) + " MiB to decode, more than the "
+                         + mebibytes(needed, maxDecodedPictureBytes) + " MiB to decode, more than the "
                          + number(maxDecodedPictureBytes / (1024 * 1024)) + " MiB allowed.");
+    if (!orderReason.empty())
+        refuse(path, orderReason);
+    if (picture.header.colourType == 3)
+        picture.palette = palette.colours();
     return picture;
 }
 

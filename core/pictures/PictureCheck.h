@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,9 +21,10 @@ inline constexpr int maxPictureSide = 8192;
 // any picture someone may draw for the window, and reading it takes a few
 // milliseconds; a larger file is refused before a byte of it is read.
 inline constexpr std::int64_t maxPictureFileBytes = 32 * 1024 * 1024;
-// What decoding a picture may take: its pixels at four bytes each, which
-// 128 MiB holds at 5792 × 5792, and whatever the platform's decoder keeps of
-// its own beside them (see DecoderMemory).
+// What a decoded picture may take: its pixels at four bytes each (the
+// Picture form), which 128 MiB holds at 5792 × 5792 or 8192 × 4096, on
+// every platform alike, whatever the file's form and whatever a platform's
+// decoder keeps of its own while it decodes.
 inline constexpr std::int64_t maxDecodedPictureBytes = 128 * 1024 * 1024;
 // A screen reader speaks the picture's description after every press that
 // shows it: about half a minute of speech at most, five times the longest of
@@ -94,10 +94,6 @@ struct PictureHeader
     bool transparency = false;
 };
 
-// The bytes a platform's decoder keeps of its own, beside the decoded
-// picture, while it decodes a picture with this header.
-using DecoderMemory = std::function<std::int64_t(const PictureHeader& header)>;
-
 // A PNG file that passed the checks, and the part of it a decoder gets.
 struct CheckedPicture
 {
@@ -110,14 +106,16 @@ struct CheckedPicture
     // The picture's "Description" text as a listener hears it (see
     // spokenDescription).
     std::string description;
+    // A palette picture's colour for each of the 256 indices, in the Picture
+    // form: its entries, transparent as its tRNS chunk says, and opaque
+    // black for an index beyond the palette, as libpng gives it. Every
+    // decoder paints indices with these; empty for other pictures.
+    std::vector<std::uint32_t> palette;
 };
 
 // Checks the whole PNG file in bytes and throws PictureError naming path
 // (the full path, not yet made visible) with the reason when it will not do.
-// A decoder that keeps memory of its own says how much: it counts against
-// maxDecodedPictureBytes with the picture's pixels.
-CheckedPicture checkPicture(std::string_view bytes, const std::string& path,
-                            const DecoderMemory& decoderMemory = nullptr);
+CheckedPicture checkPicture(std::string_view bytes, const std::string& path);
 
 // Moves the decoder's ranges of the file down to its start, one after
 // another, and cuts the rest: the bytes then hold the PNG stream a decoder

@@ -35,11 +35,9 @@ class PictureDecoder
 {
 public:
     virtual ~PictureDecoder() = default;
-    // The bytes this decoder keeps of its own, beside the decoded picture,
-    // while it decodes a picture with this header: they count against
-    // maxDecodedPictureBytes with the picture's pixels.
-    virtual std::int64_t memory(const PictureHeader& header) const = 0;
-    // Decodes png into picture's size, opacity and pixels (see Picture).
+    // Decodes png into picture's size, opacity and pixels (see Picture), by
+    // the rules of Picture.h, a palette picture's indices by the colours
+    // the checks found (CheckedPicture::palette).
     // png holds only what the checks passed on: the signature, then the
     // chunks the game uses, in the file's order (see checkPicture). Nothing
     // may reach the terminal. May throw std::bad_alloc.

@@ -85,8 +85,7 @@ std::string readPictureFile(const char* path, const std::string& shownPath, cons
 // bounds of its own.
 Picture decodePicture(std::string bytes, const std::string& path, const PictureDecoder& decoder)
 {
-    const CheckedPicture checked =
-        checkPicture(bytes, path, [&decoder](const PictureHeader& header) { return decoder.memory(header); });
+    const CheckedPicture checked = checkPicture(bytes, path);
     keepDecoderRanges(bytes, checked);
     Picture picture;
     const PictureDecoding decoding = decoder.decode(bytes, checked, picture);

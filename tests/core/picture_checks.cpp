@@ -29,10 +29,10 @@ struct Refusal
     std::string reason;
 };
 
-Refusal refusalOf(const std::string& bytes, const std::string& path, const DecoderMemory& decoderMemory = nullptr)
+Refusal refusalOf(const std::string& bytes, const std::string& path)
 {
     try {
-        checkPicture(bytes, path, decoderMemory);
+        checkPicture(bytes, path);
     } catch (const PictureError& error) {
         return {error.what(), error.shownPath(), error.reason()};
     }
@@ -46,14 +46,18 @@ std::string decoderBytes(std::string bytes, const CheckedPicture& picture)
     return bytes;
 }
 
-// What the Win32 decoder keeps beside the decoded picture: the picture as the
-// file stores it, 3 bytes a pixel for 8-bit RGB.
-std::int64_t wholeCopy(const PictureHeader& header)
+const std::string end = chunk("IEND", "");
+// Picture data the checks pass on: they never inflate them.
+const std::string someData = chunk("IDAT", png::storedZlib(""));
+
+// A 2 × 2 picture of 8-bit palette indices, with the chunks given in its
+// palette's place.
+std::string palettePicture(const std::string& paletteChunks)
 {
-    return std::int64_t(header.width) * header.height * 3;
+    return png::samples(2, 2, 8, 3, false, {0, 1, 1, 0}, paletteChunks);
 }
 
-const std::string end = chunk("IEND", "");
+const std::string twoEntries = chunk("PLTE", std::string("\xFF\x00\x00\x00\x00\xFF", 6));
 
 } // namespace
 
@@ -104,12 +108,34 @@ TEST_CASE("a sound picture passes, and its decoder gets the signature and the ch
         const CheckedPicture picture = checkPicture(sound + "trailing bytes, not a chunk", "a.png");
         CHECK(decoderBytes(sound + "trailing bytes, not a chunk", picture) == sound);
     }
-    SUBCASE("the largest pictures allowed")
+    SUBCASE("the largest pictures allowed, whatever the file's form")
     {
-        CHECK(refusalOf(signature() + header(8192, 1) + end, "a.png").message.empty());
-        // 5792 × 5792 pixels at 4 bytes fill the 128 MiB.
-        CHECK(refusalOf(signature() + header(5792, 5792) + end, "a.png").message.empty());
-        CHECK(refusalOf(signature() + header(4400, 4400) + end, "a.png").message.empty());
+        CHECK(refusalOf(signature() + header(8192, 1) + someData + end, "a.png").message.empty());
+        // 5792 × 5792 pixels at 4 bytes fill the 128 MiB, and 8192 × 4096
+        // fill them to the byte.
+        CHECK(refusalOf(signature() + header(5792, 5792) + someData + end, "a.png").message.empty());
+        CHECK(refusalOf(signature() + header(4400, 4400) + someData + end, "a.png").message.empty());
+        for (const int colourType : {0, 2, 4, 6}) {
+            CHECK(refusalOf(signature() + header(8192, 4096, 16, colourType, false) + someData + end, "a.png")
+                      .message.empty());
+            CHECK(refusalOf(signature() + header(8192, 4096, 16, colourType, true) + someData + end, "a.png")
+                      .message.empty());
+        }
+        CHECK(refusalOf(signature() + header(8192, 4096, 8, 3, false) + twoEntries + someData + end, "a.png")
+                  .message.empty());
+    }
+    SUBCASE("what libpng passes over in a palette is passed over")
+    {
+        // Entries beyond what the depth can index, a palette of no whole
+        // entries beside RGB, one in a grey picture, one after the data.
+        CHECK(refusalOf(png::samples(2, 1, 1, 3, false, {0, 1}, chunk("PLTE", std::string(15, '\x40'))), "a.png")
+                  .message.empty());
+        CHECK(refusalOf(png::samples(1, 1, 8, 2, false, {1, 2, 3}, chunk("PLTE", std::string(4, '\x40'))), "a.png")
+                  .message.empty());
+        CHECK(refusalOf(png::samples(1, 1, 8, 0, false, {1}, chunk("PLTE", std::string(4, '\x40'))), "a.png")
+                  .message.empty());
+        CHECK(refusalOf(png::withChunkAtTheEnd(png::samples(1, 1, 8, 2, false, {1, 2, 3}), twoEntries), "a.png")
+                  .message.empty());
     }
 }
 
@@ -120,7 +146,6 @@ TEST_CASE("every reason the checks refuse a picture file for")
         const char* name;
         std::string bytes;
         const char* reason;
-        DecoderMemory decoderMemory = nullptr;
     };
     std::string wrongHeaderCrc = header(3, 2);
     wrongHeaderCrc.back() ^= 0x01;
@@ -157,19 +182,42 @@ TEST_CASE("every reason the checks refuse a picture file for")
          "The picture is 2147483647 × 1 pixels, larger than 8192 × 8192."},
         {"too much to decode", signature() + header(8000, 8000) + end,
          "The picture is 8000 × 8000 pixels and needs 244.1 MiB to decode, more than the 128 MiB allowed."},
+        // A figure just past the bound is given to as many places as show it
+        // past the bound.
         {"a row more than 128 MiB holds", signature() + header(5793, 5793) + end,
-         "The picture is 5793 × 5793 pixels and needs 128.0 MiB to decode, more than the 128 MiB allowed."},
-        // The decoder's own memory counts with the pixels.
-        {"too much with the decoder's copy", signature() + header(8000, 8000) + end,
-         "The picture is 8000 × 8000 pixels and needs 427.2 MiB to decode, more than the 128 MiB allowed.", wholeCopy},
-        {"within the bound, but not with the decoder's copy", signature() + header(4400, 4400) + end,
-         "The picture is 4400 × 4400 pixels and needs 129.2 MiB to decode, more than the 128 MiB allowed.",
-         wholeCopy},
+         "The picture is 5793 × 5793 pixels and needs 128.02 MiB to decode, more than the 128 MiB allowed."},
+        {"a row past 8192 x 4096", signature() + header(8192, 4097) + end,
+         "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
+        {"a row past 8192 x 4096 at 16 bits", signature() + header(8192, 4097, 16, 6, true) + someData + end,
+         "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
+        {"a column past 4096 x 8192", signature() + header(4097, 8192, 1, 3, false) + twoEntries + someData + end,
+         "The picture is 4097 × 8192 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
+        // The bound comes before what the chunks after the header say.
+        {"too much to decode, and no palette", signature() + header(8192, 4097, 8, 3, false) + someData + end,
+         "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
+        // A palette libpng refuses, and the end before the data.
+        {"palette not of whole entries", palettePicture(chunk("PLTE", std::string(7, '\x40'))),
+         "The file is damaged: its PLTE chunk cannot be decoded (invalid)."},
+        {"palette of 257 entries", palettePicture(chunk("PLTE", std::string(3 * 257, '\x40'))),
+         "The file is damaged: its PLTE chunk cannot be decoded (invalid)."},
+        {"palette of no entries", palettePicture(chunk("PLTE", "")),
+         "The file is damaged: its PLTE chunk cannot be decoded (empty)."},
+        {"palette of no entries beside RGB", png::samples(1, 1, 8, 2, false, {1, 2, 3}, chunk("PLTE", "")),
+         "The file is damaged: its PLTE chunk cannot be decoded (empty)."},
+        {"two palettes", palettePicture(twoEntries + twoEntries),
+         "The file is damaged: its PLTE chunk cannot be decoded (duplicate)."},
+        {"two palettes in a grey picture", png::samples(1, 1, 8, 0, false, {1}, twoEntries + twoEntries),
+         "The file is damaged: its PLTE chunk cannot be decoded (duplicate)."},
+        {"no palette", palettePicture(""), "The file is damaged: it has no palette (PLTE chunk) before its picture data."},
+        {"the palette after the data", png::withChunkAtTheEnd(palettePicture(""), twoEntries),
+         "The file is damaged: it has no palette (PLTE chunk) before its picture data."},
+        {"no picture data", signature() + header(3, 2) + end,
+         "The file is damaged: its IEND chunk cannot be decoded (out of place)."},
     };
     for (const Row& row : rows) {
         SUBCASE(row.name)
         {
-            const Refusal refusal = refusalOf(row.bytes, "files/poko1.png", row.decoderMemory);
+            const Refusal refusal = refusalOf(row.bytes, "files/poko1.png");
             CHECK(refusal.reason == row.reason);
             CHECK(refusal.shownPath == "files/poko1.png");
             CHECK(refusal.message == std::string("Cannot open file \"files/poko1.png\". ") + row.reason);
@@ -183,6 +231,51 @@ TEST_CASE("every reason the checks refuse a picture file for")
               == "Cannot open file \"/tmp/rtl-<U+202E>gnp.1okop/files/poko1.png\". It is not a PNG picture: the file "
                  "does not begin with the PNG signature.");
     }
+}
+
+TEST_CASE("a palette picture's colours are its entries, its tRNS, and opaque black beyond")
+{
+    // Red, green at a quarter and blue, in the Picture form: premultiplied
+    // 0xAARRGGBB.
+    const std::string entries = chunk("PLTE", std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF", 9));
+    struct Row
+    {
+        const char* name;
+        std::string file;
+        std::vector<std::uint32_t> first;
+    };
+    const auto indexed = [](int depth, const std::string& chunks) {
+        return png::samples(1, 1, depth, 3, false, {0}, chunks);
+    };
+    const Row rows[] = {
+        {"no tRNS", indexed(8, entries), {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u}},
+        {"tRNS of two", indexed(8, entries + chunk("tRNS", std::string("\xFF\x40", 2))),
+         {0xFFFF0000u, 0x40004000u, 0xFF0000FFu, 0xFF000000u}},
+        // libpng passes over a tRNS of more values than there are entries,
+        // one before the palette, a second one, and one whose checksum does
+        // not match.
+        {"tRNS longer than the palette", indexed(8, entries + chunk("tRNS", std::string(4, '\x40'))),
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u}},
+        {"tRNS before the palette", indexed(8, chunk("tRNS", "\x40") + entries),
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u}},
+        {"a second tRNS", indexed(8, entries + chunk("tRNS", "\xFF") + chunk("tRNS", "\x40")),
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u}},
+        {"tRNS with a wrong checksum", indexed(8, entries + png::chunkWithCrc("tRNS", "\x40", 0)),
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u}},
+        // Entries beyond what 1 bit indexes are never used.
+        {"more entries than the depth indexes", indexed(1, entries), {0xFFFF0000u, 0xFF00FF00u, 0xFF000000u, 0xFF000000u}},
+    };
+    for (const Row& row : rows) {
+        SUBCASE(row.name)
+        {
+            const CheckedPicture picture = checkPicture(row.file, "a.png");
+            REQUIRE(picture.palette.size() == 256);
+            CHECK(std::vector<std::uint32_t>(picture.palette.begin(), picture.palette.begin() + 4) == row.first);
+            for (std::size_t index = 4; index < 256; ++index)
+                CHECK(picture.palette[index] == 0xFF000000u);
+        }
+    }
+    CHECK(checkPicture(png::picture(1, 1, 8, 2, false), "a.png").palette.empty());
 }
 
 TEST_CASE("every reason a platform gives for a picture file, worded once")

@@ -94,11 +94,9 @@ class ScriptedDecoder : public PictureDecoder
 {
 public:
     PictureDecoding outcome;
-    std::int64_t keeps = 0;
     bool throwsBadAlloc = false;
     mutable std::string handed;
 
-    std::int64_t memory(const PictureHeader&) const override { return keeps; }
     PictureDecoding decode(std::string_view png, const CheckedPicture& checked, Picture& picture) const override
     {
         handed = std::string(png);
@@ -318,12 +316,13 @@ TEST_CASE("the decoder is handed only what the checks pass on, and its outcome b
         decoder.throwsBadAlloc = true;
         CHECK(reasonOf(holding(sound()), decoder) == "There is not enough memory to read it.");
     }
-    SUBCASE("what the decoder keeps counts against the bound")
+    SUBCASE("a picture past the bound never reaches the decoder")
     {
         ScriptedDecoder decoder;
-        decoder.keeps = maxDecodedPictureBytes;
-        CHECK(reasonOf(holding(sound()), decoder)
-              == "The picture is 3 × 2 pixels and needs 128.0 MiB to decode, more than the 128 MiB allowed.");
+        CHECK(reasonOf(holding(png::signature() + png::header(8192, 4097, 16, 6, false)
+                               + png::chunk("IDAT", png::storedZlib("")) + png::chunk("IEND", "")),
+                       decoder)
+              == "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed.");
         CHECK(decoder.handed.empty());
     }
     SUBCASE("an extension without a reader: the file is never opened")

@@ -26,9 +26,6 @@ struct BadFile
     const char* name;
     std::function<void(const std::filesystem::path&)> make;
     const char* reason;
-    // The reason where the decoder keeps the whole picture of its own, when
-    // that differs: its bytes count too.
-    const char* reasonWithTheDecodersCopy = nullptr;
     // The reason where the pictures come through a web server, when that
     // differs: the server sends what it makes of the file.
     const char* reasonFromAServer = nullptr;
@@ -42,6 +39,19 @@ void write(const std::filesystem::path& path, const std::string& bytes)
 std::function<void(const std::filesystem::path&)> bytes(std::string content)
 {
     return [content](const std::filesystem::path& path) { write(path, content); };
+}
+
+// A picture's header and its end: all the bound looks at.
+std::string headerAlone(std::uint32_t width, std::uint32_t height, int depth, int colourType, bool interlaced)
+{
+    return png::signature() + header(width, height, depth, colourType, interlaced) + chunk("IEND", "");
+}
+
+// A 2 × 2 picture of 8-bit palette indices 0 and 1, with the chunks given
+// in its palette's place.
+std::string palettePicture(const std::string& paletteChunks)
+{
+    return png::samples(2, 2, 8, 3, false, {0, 1, 1, 0}, paletteChunks);
 }
 
 const BadFile badFiles[] = {
@@ -74,23 +84,48 @@ const BadFile badFiles[] = {
      "The file is damaged: it does not begin with its header chunk (IHDR)."},
     {"one pixel too wide", bytes(png::signature() + header(8193, 1) + chunk("IEND", "")),
      "The picture is 8193 × 1 pixels, larger than 8192 × 8192."},
-    // RGB at 8 bits: 4 bytes a pixel decoded, and 3 more in the decoder's copy.
+    // The bound counts the decoded picture, 4 bytes a pixel, whatever the
+    // file's form and whatever the platform's decoder keeps of its own; the
+    // size is told before what the chunks after the header hold.
     {"too much to decode", bytes(png::signature() + header(8000, 8000) + chunk("IEND", "")),
-     "The picture is 8000 × 8000 pixels and needs 244.1 MiB to decode, more than the 128 MiB allowed.",
-     "The picture is 8000 × 8000 pixels and needs 427.2 MiB to decode, more than the 128 MiB allowed."},
-    {"within the bound, but not with the decoder's copy", bytes(png::signature() + header(4400, 4400) + chunk("IEND", "")),
-     "The file is damaged: its IEND chunk cannot be decoded (out of place).",
-     "The picture is 4400 × 4400 pixels and needs 129.2 MiB to decode, more than the 128 MiB allowed."},
+     "The picture is 8000 × 8000 pixels and needs 244.1 MiB to decode, more than the 128 MiB allowed."},
+    {"a row past the bound, 8-bit RGB", bytes(headerAlone(8192, 4097, 8, 2, false)),
+     "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
+    {"a row past the bound, 16-bit RGBA", bytes(headerAlone(8192, 4097, 16, 6, false)),
+     "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
+    {"a row past the bound, 16-bit grey and alpha, interlaced", bytes(headerAlone(8192, 4097, 16, 4, true)),
+     "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
+    {"a row past the bound, 1-bit palette", bytes(headerAlone(8192, 4097, 1, 3, false)),
+     "The picture is 8192 × 4097 pixels and needs 128.03 MiB to decode, more than the 128 MiB allowed."},
+    {"a column and a row past 5792 x 5792", bytes(headerAlone(5793, 5793, 8, 6, false)),
+     "The picture is 5793 × 5793 pixels and needs 128.02 MiB to decode, more than the 128 MiB allowed."},
+    {"within the bound, with no picture data", bytes(png::signature() + header(4400, 4400) + chunk("IEND", "")),
+     "The file is damaged: its IEND chunk cannot be decoded (out of place)."},
+    // A palette that the PNG reference decoder refuses is refused in its
+    // words on every platform, before any decoder sees it.
+    {"palette not of whole entries", bytes(palettePicture(chunk("PLTE", std::string(7, '\x40')))),
+     "The file is damaged: its PLTE chunk cannot be decoded (invalid)."},
+    {"palette of 257 entries", bytes(palettePicture(chunk("PLTE", std::string(3 * 257, '\x40')))),
+     "The file is damaged: its PLTE chunk cannot be decoded (invalid)."},
+    {"palette of no entries", bytes(palettePicture(chunk("PLTE", ""))),
+     "The file is damaged: its PLTE chunk cannot be decoded (empty)."},
+    {"two palettes", bytes(palettePicture(chunk("PLTE", std::string(6, '\x40')) + chunk("PLTE", std::string(6, 'A')))),
+     "The file is damaged: its PLTE chunk cannot be decoded (duplicate)."},
+    {"no palette", bytes(palettePicture("")),
+     "The file is damaged: it has no palette (PLTE chunk) before its picture data."},
+    {"the palette after the picture data",
+     bytes(png::withChunkAtTheEnd(palettePicture(""), chunk("PLTE", std::string(6, '\x40')))),
+     "The file is damaged: it has no palette (PLTE chunk) before its picture data."},
     {"a byte over the file bound",
      [](const std::filesystem::path& path) {
          write(path, png::signature() + header(3, 2));
          std::filesystem::resize_file(path, 32 * 1024 * 1024 + 1);
      },
-     "The file holds 33554433 bytes, more than the 33554432 bytes (32 MiB) a picture file may have.", nullptr,
+     "The file holds 33554433 bytes, more than the 33554432 bytes (32 MiB) a picture file may have.",
      // The page stops reading at the bound.
      "The server sent more than the 33554432 bytes (32 MiB) that a picture file may hold."},
     {"a folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
-     "It is a folder, not a picture file.", nullptr,
+     "It is a folder, not a picture file.",
      // The server sends a page listing the folder.
      "It is not a PNG picture: the file does not begin with the PNG signature."},
 };
@@ -146,8 +181,6 @@ TEST_CASE("a bad file in a heroine's place gives its reason, and the retry plays
         SUBCASE(bad.name)
         {
             const char* reason = bad.reason;
-            if (driver::decoderKeepsTheWholePicture() && bad.reasonWithTheDecodersCopy)
-                reason = bad.reasonWithTheDecodersCopy;
             if (driver::picturesComeFromAServer() && bad.reasonFromAServer)
                 reason = bad.reasonFromAServer;
             heroinesGiveTheirReason(bad.make, reason);

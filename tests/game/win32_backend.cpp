@@ -1,13 +1,14 @@
 // The Win32 backend's own: the extended form of a full path, in which a
-// picture opens at any length, the title of the box, what the system's
-// PNG decoder keeps of its own, which the bound on decoding counts, and what
-// a screen reader gets at the title: the focus event, the help text, and UI
-// Automation's Invoke through the accessible object's IAccessibleEx.
-#include "core/pictures/PictureCheck.h"
+// picture opens at any length, the title of the box, the form in which the
+// system's PNG decoder gives each kind of picture, which says whose rules
+// make its pixels, and what a screen reader gets at the title: the focus
+// event, the help text, and UI Automation's Invoke through the accessible
+// object's IAccessibleEx.
 #include "core/Application.h"
 #include "backends/win32/Win32Platform.h"
 #include "backends/win32/Win32Window.h"
 #include "backends/win32/Wic.h"
+#include "core/pictures/PictureCheck.h"
 #include "support/GameFixture.h"
 #include "png/Png.h"
 #include "shared/PlayFolder.h"
@@ -56,38 +57,36 @@ TEST_CASE("the box's title is this program file's name up to its first dot")
 
 namespace {
 
-// The bits a pixel of the form WIC's decoder gives the picture in, as WIC
-// itself says; 0 when it cannot tell.
-unsigned decodedBitsPerPixel(const std::string& file)
+// The form WIC's decoder gives the picture in, as WIC itself says.
+WICPixelFormatGUID decodedForm(const std::string& file)
 {
     IWICImagingFactory* factory = nullptr;
     IWICStream* stream = nullptr;
     IWICBitmapDecoder* decoder = nullptr;
     IWICBitmapFrameDecode* frame = nullptr;
-    IWICComponentInfo* component = nullptr;
-    IWICPixelFormatInfo* format = nullptr;
-    UINT bits = 0;
-    WICPixelFormatGUID kind{};
+    WICPixelFormatGUID kind = GUID_WICPixelFormatUndefined;
     if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                    reinterpret_cast<void**>(&factory)))
         && SUCCEEDED(factory->CreateStream(&stream))
         && SUCCEEDED(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(file.data())),
                                                   DWORD(file.size())))
         && SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder))
-        && SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetPixelFormat(&kind))
-        && SUCCEEDED(factory->CreateComponentInfo(kind, &component))
-        && SUCCEEDED(component->QueryInterface(IID_IWICPixelFormatInfo, reinterpret_cast<void**>(&format))))
-        format->GetBitsPerPixel(&bits);
-    for (IUnknown* held : std::initializer_list<IUnknown*>{format, component, frame, decoder, stream, factory}) {
+        && SUCCEEDED(decoder->GetFrame(0, &frame)))
+        frame->GetPixelFormat(&kind);
+    for (IUnknown* held : std::initializer_list<IUnknown*>{frame, decoder, stream, factory}) {
         if (held)
             held->Release();
     }
-    return bits;
+    return kind;
 }
 
 } // namespace
 
-TEST_CASE("the bound counts no fewer bytes than the system's decoder keeps")
+// Palette indices and 16-bit samples are read as WIC decodes them, so that
+// the core's colours and rounding make the pixels, not WIC's converter,
+// which looks an index beyond the palette up in memory it never set and
+// rounds 16-bit samples its own way.
+TEST_CASE("palette indices and 16-bit samples are read as WIC decodes them")
 {
     struct Row
     {
@@ -98,7 +97,7 @@ TEST_CASE("the bound counts no fewer bytes than the system's decoder keeps")
     const Row rows[] = {
         {1, 0, false}, {2, 0, false}, {4, 0, false}, {8, 0, false}, {16, 0, false}, {8, 0, true}, {16, 0, true},
         {8, 2, false}, {16, 2, false}, {8, 2, true}, {16, 2, true},
-        {1, 3, false}, {4, 3, false}, {8, 3, false}, {8, 3, true},
+        {1, 3, false}, {2, 3, false}, {4, 3, false}, {8, 3, false}, {8, 3, true},
         {8, 4, false}, {16, 4, false}, {8, 6, false}, {16, 6, false},
     };
     PlayFolder folder(false);
@@ -108,15 +107,13 @@ TEST_CASE("the bound counts no fewer bytes than the system's decoder keeps")
         SUBCASE(name.c_str())
         {
             const std::string file = png::picture(7, 3, row.depth, row.colourType, row.transparency);
+            const WicRead expected = row.colourType == 3 ? WicRead::Indices
+                                   : row.depth == 16     ? WicRead::SixteenBit
+                                                         : WicRead::Converted;
             PictureHeader header;
-            header.width = 7;
-            header.height = 3;
             header.bitDepth = row.depth;
             header.colourType = row.colourType;
-            header.transparency = row.transparency;
-            const unsigned kept = decodedBitsPerPixel(file);
-            REQUIRE(kept > 0);
-            CHECK(unsigned(decoderBitsPerPixel(header)) >= kept);
+            CHECK(int(wicReadOf(decodedForm(file), header)) == int(expected));
             // And the game reads it.
             png::writeFile(folder.path() / "a.png", file);
             const Picture picture = loadPicture("a.png");

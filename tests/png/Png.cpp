@@ -166,21 +166,91 @@ std::string interlacedRgb(int width, int height)
         + chunk("IDAT", deflated(raw)) + chunk("IEND", "");
 }
 
+namespace {
+
+int channelsOf(int colourType)
+{
+    return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+}
+
+// The bytes of one row of that many pixels, its filter byte among them.
+std::int64_t rowBytes(std::int64_t pixels, int depth, int colourType)
+{
+    return 1 + (pixels * channelsOf(colourType) * depth + 7) / 8;
+}
+
+// What the data of such a picture inflate to: a filter byte and the pixels
+// of each row, pass by pass when interlaced.
+std::int64_t dataBytes(int width, int height, int depth, int colourType, bool interlaced)
+{
+    if (!interlaced)
+        return std::int64_t(height) * rowBytes(width, depth, colourType);
+    std::int64_t raw = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        if (width > x0[pass] && height > y0[pass])
+            raw += std::int64_t((height - y0[pass] + dy[pass] - 1) / dy[pass])
+                * rowBytes((width - x0[pass] + dx[pass] - 1) / dx[pass], depth, colourType);
+    }
+    return raw;
+}
+
+} // namespace
+
+std::string zeros(int width, int height, int depth, int colourType, bool interlaced)
+{
+    // Every row is a filter byte of 0 and samples of 0: zeros throughout.
+    return signature() + header(std::uint32_t(width), std::uint32_t(height), depth, colourType, interlaced)
+        + (colourType == 3 ? chunk("PLTE", std::string(3, '\0')) : std::string())
+        + chunk("IDAT", deflatedZeros(dataBytes(width, height, depth, colourType, interlaced))) + chunk("IEND", "");
+}
+
 std::string grey(int width, int height, bool interlaced)
 {
-    // Every row is a filter byte of 0 and black pixels: zeros throughout.
-    std::int64_t raw = 0;
+    return zeros(width, height, 8, 0, interlaced);
+}
+
+std::string samples(int width, int height, int depth, int colourType, bool interlaced,
+                    const std::vector<std::uint16_t>& values, const std::string& chunks)
+{
+    const int channels = channelsOf(colourType);
+    if (values.size() != std::size_t(width) * std::size_t(height) * std::size_t(channels))
+        throw std::runtime_error("not one sample for each channel of each pixel");
+    std::string raw;
+    const auto addRow = [&](int y, int from, int step) {
+        raw += '\0';
+        unsigned bits = 0, held = 0;
+        for (int x = from; x < width; x += step) {
+            for (int c = 0; c < channels; ++c) {
+                const std::size_t pixel = std::size_t(y) * std::size_t(width) + std::size_t(x);
+                const unsigned value = values[pixel * std::size_t(channels) + std::size_t(c)];
+                if (depth == 16) {
+                    raw += {char(value >> 8), char(value & 0xFF)};
+                    continue;
+                }
+                held = (held << depth) | (value & ((1u << depth) - 1));
+                bits += unsigned(depth);
+                if (bits == 8) {
+                    raw += char(held);
+                    bits = held = 0;
+                }
+            }
+        }
+        if (bits > 0)
+            raw += char(held << (8 - bits));
+    };
     if (!interlaced) {
-        raw = std::int64_t(height) * (1 + width);
+        for (int y = 0; y < height; ++y)
+            addRow(y, 0, 1);
     } else {
         for (int pass = 0; pass < 7; ++pass) {
-            if (width > x0[pass] && height > y0[pass])
-                raw += std::int64_t((height - y0[pass] + dy[pass] - 1) / dy[pass])
-                    * (1 + (width - x0[pass] + dx[pass] - 1) / dx[pass]);
+            if (width <= x0[pass])
+                continue;
+            for (int y = y0[pass]; y < height; y += dy[pass])
+                addRow(y, x0[pass], dx[pass]);
         }
     }
-    return signature() + header(std::uint32_t(width), std::uint32_t(height), 8, 0, interlaced)
-        + chunk("IDAT", deflatedZeros(raw)) + chunk("IEND", "");
+    return signature() + header(std::uint32_t(width), std::uint32_t(height), depth, colourType, interlaced) + chunks
+        + chunk("IDAT", deflated(raw)) + chunk("IEND", "");
 }
 
 std::string tEXt(const std::string& latin1, const std::string& keyword)

@@ -49,6 +49,17 @@ std::string alphaRamp(int width);
 std::string interlacedRgb(int width, int height);
 // A grey picture of the given size, all black, optionally interlaced.
 std::string grey(int width, int height, bool interlaced = false);
+// A picture of any size, bit depth and colour type whose every sample is 0,
+// optionally interlaced, deflated without holding its rows: a picture at the
+// bound on decoding in a file of a few hundred KB. A palette picture gets a
+// palette of one black entry.
+std::string zeros(int width, int height, int depth, int colourType, bool interlaced = false);
+// A picture whose samples are given, row by row, left to right (one for an
+// index or grey, three for RGB, and so on), each of depth bits, packed and
+// stored as PNG stores them, in Adam7's passes when interlaced. The chunks
+// come between the header and the data (a PLTE, a tRNS).
+std::string samples(int width, int height, int depth, int colourType, bool interlaced,
+                    const std::vector<std::uint16_t>& values, const std::string& chunks = {});
 
 // Text chunks with the keyword "Description" (or another).
 std::string tEXt(const std::string& latin1, const std::string& keyword = "Description");

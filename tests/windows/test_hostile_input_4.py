@@ -308,9 +308,11 @@ def pictures_controls(text):
 
 
 class MemoryBound(screens.GameScreenTest):
-    """Pictures at the bound on decoding, in a heroine's place: what WIC
-    keeps of its own counts, so the largest that load cost at most the
-    bound, the file and a few MiB, and larger ones are refused at once."""
+    """Pictures at the bound on decoding, in a heroine's place: the bound
+    counts the decoded picture, 4 bytes a pixel, as on Linux, so the largest
+    that load on Linux load here too, at the cost of the picture, what WIC
+    keeps of its own (the picture in the file's form) and the file, and
+    larger ones are refused at once."""
 
     # Each case: depth, colour type, interlaced, side, and None for a
     # picture that loads, or the reason it is refused. RGBA takes 4 bytes a
@@ -320,12 +322,11 @@ class MemoryBound(screens.GameScreenTest):
         (8, 6, True, 4096, None),
         (16, 6, False, 3344, None),
         (16, 6, True, 3344, None),
-        (8, 6, False, 5792,
-         "The picture is 5792 × 5792 pixels and needs 255.9 MiB to decode, more than the 128 MiB allowed."),
-        (16, 6, False, 5792,
-         "The picture is 5792 × 5792 pixels and needs 383.9 MiB to decode, more than the 128 MiB allowed."),
-        (16, 6, True, 5792,
-         "The picture is 5792 × 5792 pixels and needs 383.9 MiB to decode, more than the 128 MiB allowed."),
+        (8, 6, False, 5792, None),
+        (8, 6, False, 5793,
+         "The picture is 5793 × 5793 pixels and needs 128.02 MiB to decode, more than the 128 MiB allowed."),
+        (16, 6, True, 5793,
+         "The picture is 5793 × 5793 pixels and needs 128.02 MiB to decode, more than the 128 MiB allowed."),
     )
     # What a load may take beyond the bound and the file's bytes.
     FEW = 8 * MEBIBYTE
@@ -368,7 +369,8 @@ class MemoryBound(screens.GameScreenTest):
                          start / MEBIBYTE), flush=True)
                 if refused is None:
                     self.assertEqual(result, "loaded")
-                    self.assertLessEqual(grew, 128 * MEBIBYTE + len(data) + self.FEW)
+                    wics = side * side * 4 * depth // 8
+                    self.assertLessEqual(grew, side * side * 4 + wics + len(data) + self.FEW)
                 else:
                     self.assertNotEqual(result, "loaded")
                     self.assertTrue(result["text"].endswith(refused), result["text"])

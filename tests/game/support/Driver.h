@@ -47,11 +47,6 @@ void pumpEvents();
 // way comes back marked as such.
 std::string platformAnnouncement(const Form& form);
 
-// Whether the platform's picture decoder keeps the whole picture in memory of
-// its own, as the file stores it, beside the decoded one (Win32's WIC), so
-// that the bound on decoding counts it; else it keeps a row or two (libpng).
-bool decoderKeepsTheWholePicture();
-
 // Whether the game reads its pictures through a web server (the browser's
 // page), which sends a folder as a page listing it, and of which the page
 // reads no more than a picture file may hold; else from the file system.

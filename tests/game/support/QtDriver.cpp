@@ -128,8 +128,3 @@ bool driver::picturesComeFromAServer()
 {
     return false;
 }
-
-bool driver::decoderKeepsTheWholePicture()
-{
-    return false;
-}

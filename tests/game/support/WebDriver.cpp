@@ -232,9 +232,3 @@ bool driver::picturesComeFromAServer()
     // What the page fetches from files/ below its address.
     return true;
 }
-
-bool driver::decoderKeepsTheWholePicture()
-{
-    // libpng, compiled into the program, keeps a row or two.
-    return false;
-}

@@ -268,8 +268,3 @@ bool driver::picturesComeFromAServer()
 {
     return false;
 }
-
-bool driver::decoderKeepsTheWholePicture()
-{
-    return true;
-}
