@@ -38,7 +38,11 @@ web_packages=(
     emscripten binaryen nodejs python3-brotli patch xz-utils
     chromium
 )
+# Chromium's setuid sandbox: where a normal user may not make user
+# namespaces (many containers, chroots, hardened kernels), Chromium falls back
+# to it, and without it refuses to start.
 test_packages=(
+    chromium-sandbox
     qt6-qpa-plugins
     xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox libx11-dev
     weston

@@ -5,11 +5,19 @@ set(_packages --exe-dir "${WENDERLOW_WINDOWS_BUILD_DIR}" --files "${CMAKE_SOURCE
               --build-art "${WENDERLOW_ART_DIR}" --version "${PROJECT_VERSION}"
               --tool "${CMAKE_SOURCE_DIR}/packaging/windows/package.py")
 
-# Each script runs in a Wine prefix of its own. The timeout only bounds a test
-# that hangs: an install and uninstall took 300 s with every core busy.
+# Each case under Wine runs in a copy of the run's booted prefix. The timeout
+# only bounds a test that hangs: an install and uninstall took 300 s with
+# every core busy.
 function(windows_package_test name script)
-    add_test(NAME ${name} COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/${script}" ${_packages} ${ARGN})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED windows_build LABELS windows TIMEOUT 1200)
+    set(_fixtures windows_build)
+    set(_prefix)
+    if(NOT script STREQUAL "check_packages.py")
+        list(APPEND _fixtures wine_prefix)
+        set(_prefix --booted-prefix "${WENDERLOW_WINE_PREFIX}")
+    endif()
+    add_test(NAME ${name} COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/${script}" ${_packages} ${_prefix}
+                                  ${ARGN})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${_fixtures}" LABELS windows TIMEOUT 1200)
 endfunction()
 
 windows_package_test(windows_installer_lays_out_starts_and_uninstalls_cleanly test_installer.py

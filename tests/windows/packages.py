@@ -86,7 +86,7 @@ def japanese_locale():
     """The environment of a Japanese system. Debian ships the Japanese
     locale's source only: it is compiled once per run, into the run's
     folder, for the run's processes alone."""
-    locales = os.path.join(wine.WINE.root, "locales")
+    locales = os.path.join(wine.RUN_DIR, "locales")
     if not os.path.isdir(os.path.join(locales, "ja_JP.UTF-8")):
         os.makedirs(locales, exist_ok=True)
         subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(locales, "ja_JP.UTF-8")],
@@ -105,12 +105,13 @@ def read_bytes(path):
 
 
 class PackageTest(unittest.TestCase):
-    """A test case in the script's Wine prefix (wine.WINE)."""
+    """A test case in a Wine prefix of its own, which no earlier case has
+    touched (wine.fresh())."""
 
     maxDiff = None
 
     def setUp(self):
-        self.wine = wine.WINE
+        self.wine = wine.fresh()
         self.work = tempfile.mkdtemp(prefix="work-", dir=self.wine.root)
         # The environment of every Windows program the case runs: the system
         # language and code page come from it.

@@ -1,11 +1,14 @@
 """Runs the Windows build under Wine for the tests, on a display of the test's own.
 
 Each test process gets:
-  - a Wine prefix of its own in its temporary folder, made with wineboot
-    (Mono and Gecko are never offered, no menu entries are written, a crash
-    ends the program instead of opening the debugger's dialog, and the
-    message box's font "MS UI Gothic" is replaced by BIZ UDPGothic so that
-    Japanese in a path can be read; none of this reaches any other prefix);
+  - a Wine prefix of its own in its temporary folder, a copy of the prefix
+    that the run's fixture booted once with wineboot (`--make-prefix`), or
+    booted here when none is given (Mono and Gecko are never offered, no menu
+    entries are written, a crash ends the program instead of opening the
+    debugger's dialog, and the message box's font "MS UI Gothic" is replaced
+    by BIZ UDPGothic so that Japanese in a path can be read; none of this
+    reaches any other prefix); a case may ask for a copy no earlier case has
+    touched (fresh());
   - one Wine server kept alive for the whole run, so that each program starts
     in well under a second;
   - an Xvfb display (the real-window tests' own Display, without their
@@ -16,19 +19,24 @@ tolerate: a test may expect a program's output to be exactly its own.
 
 Run a script on its own with
     /usr/bin/python3 tests/windows/test_window.py \
-        --exe-dir build-windows --files files --build-art build/art [--shots DIR] [unittest names]
+        --exe-dir build-windows --files files --build-art build/art [--shots DIR] \
+        [--booted-prefix DIR] [unittest names]
+and boot a prefix for the scripts to copy with
+    /usr/bin/python3 tests/windows/wine.py --make-prefix DIR
 """
 
 import argparse
 import json
 import os
 import queue
+import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
 import harness  # noqa: E402
@@ -51,10 +59,12 @@ _SETTINGS = r"""REGEDIT4
 class Wine:
     """A Wine prefix of this process's own, with its server kept running."""
 
-    def __init__(self, root=None):
+    def __init__(self, root=None, prefix=None):
         self.root = root or tempfile.mkdtemp(prefix="wenderlow-wine-")
-        self.prefix = os.path.join(self.root, "prefix")
+        self.prefix = prefix or os.path.join(self.root, "prefix")
         self.server = None
+        self.keeper = None
+        self.desktop = None
 
     def env(self, extra=None):
         env = dict(os.environ)
@@ -77,19 +87,30 @@ class Wine:
     def _log(self, name):
         return open(os.path.join(self.root, name), "a")
 
-    def start(self, timeout=180):
+    def start(self, timeout=180, booted=None):
+        """Starts the server on a copy of the booted prefix, or on a prefix
+        booted here when there is none."""
+        if booted:
+            # Copied as this user's: Wine refuses a prefix that is not theirs.
+            shutil.copytree(booted, self.prefix, symlinks=True)
+        else:
+            os.makedirs(self.prefix)
         # The server first, in the foreground of a process of ours, so that it
-        # ends with the test should the test be killed; -p keeps it up
-        # between programs. It needs the prefix's folder: without one it
-        # ends at once, and each program then starts a server of its own,
-        # which goes a few seconds after its last program, and a program
-        # started as it goes fails with exit code 1 and not a word.
-        os.makedirs(self.prefix)
+        # ends with the test should the test be killed. It needs the prefix's
+        # folder: without one it ends at once, and each program then starts a
+        # server of its own, which goes a few seconds after its last program,
+        # and a program started as it goes fails with exit code 1 and not a
+        # word. On a new prefix -p keeps it up between programs; on a booted
+        # one a persistent server never lets its first program start (Wine
+        # 8), so a program of ours keeps the session up instead.
         with self._log("wineserver.log") as log:
-            self.server = harness._spawn(["wineserver", "-f", "-p"], env=self.env(),
+            self.server = harness._spawn(["wineserver", "-f"] + ([] if booted else ["-p"]), env=self.env(),
                                          stdout=log, stderr=subprocess.STDOUT)
         # A program started before it listens would start another server.
         wait_for("the Wine server to listen", self._server_listens, timeout)
+        if booted:
+            self._keep_session(timeout)
+            return self
         # wineboot prints a few lines when it makes the prefix; they go to a log.
         with self._log("wineboot.log") as log:
             done = subprocess.run(["wineboot", "-i"], env=self.env(), stdout=log,
@@ -103,6 +124,30 @@ class Wine:
         if rc != 0 or out or err:
             raise HarnessError("regedit failed (exit %d): %r %r" % (rc, out, err))
         return self
+
+    def _keep_session(self, timeout):
+        """Starts cmd, reading from a pipe of ours until stop(), and waits
+        for its answer: the session has started once it runs."""
+        self.keeper = self.spawn("cmd", stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL)
+        self.keeper.stdin.write(b"echo session-%OS%\r\n")
+        self.keeper.stdin.flush()
+        answer = b""
+        deadline = time.monotonic() + bound(timeout)
+        while b"session-Windows_NT" not in answer:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.keeper.stdout], [], [], left)[0]:
+                raise HarnessError("the session's cmd did not answer within %d s" % bound(timeout))
+            chunk = os.read(self.keeper.stdout.fileno(), 4096)
+            if not chunk:
+                raise HarnessError("the session's cmd ended (exit %s)" % self.keeper.wait())
+            answer += chunk
+        # And the desktop, as wineboot starts it on a new prefix: its
+        # display's keys are then in the registry before a case reads it.
+        self.desktop = self.spawn("explorer", ["/desktop"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        wait_for("the desktop's display in the registry",
+                 lambda: self.run("reg", ["query", r"HKLM\Hardware\DEVICEMAP\VIDEO"])[0] == 0, timeout)
 
     def _server_listens(self):
         """Whether this prefix's server has made its socket: the prefix's
@@ -149,6 +194,12 @@ class Wine:
         return process.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
 
     def stop(self):
+        if self.keeper is not None:
+            self.keeper.stdin.close()
+            harness._stop(self.keeper)
+            self.keeper = None
+        harness._stop(self.desktop)
+        self.desktop = None
         if self.server is not None:
             subprocess.run(["wineserver", "-k"], env=self.env(), stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=bound(TIMEOUT))
@@ -272,10 +323,47 @@ class Probe:
         self.process = None
 
 
+# ------------------------------------------------------------ the run's prefix
+
+def make_prefix(folder, timeout=180):
+    """Boots the prefix that the run's scripts copy, in folder (the run's
+    fixture does, once): a new one each time, left with no program running
+    and its registry written out."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(os.path.dirname(os.path.abspath(folder)), exist_ok=True)
+    booting = Wine(prefix=os.path.abspath(folder))
+    try:
+        booting.start(timeout)
+        # -k ends its programs, then the server, which writes out the registry.
+        subprocess.run(["wineserver", "-k"], env=booting.env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=bound(TIMEOUT))
+        booting.server.wait(bound(TIMEOUT))
+        booting.server = None
+        with open(os.path.join(folder, "user.reg"), encoding="utf-8", errors="replace") as f:
+            if '"ShowCrashDialog"=dword:00000000' not in f.read():
+                raise HarnessError("the booted prefix's registry lacks the test settings")
+    finally:
+        booting.stop()
+
+
 # ------------------------------------------------------------ running a script
 
 ARGS = None
 WINE = None
+# The folder of the script's prefixes, and whether a case has had WINE yet.
+RUN_DIR = None
+_WINE_TAKEN = False
+
+
+def fresh():
+    """A prefix that no earlier case of the script has touched: the one main()
+    started for the first case, a new copy for each case after it."""
+    global WINE, _WINE_TAKEN
+    if _WINE_TAKEN:
+        WINE.stop()
+        WINE = Wine(tempfile.mkdtemp(prefix="wine-", dir=RUN_DIR)).start(booted=ARGS.booted_prefix)
+    _WINE_TAKEN = True
+    return WINE
 
 
 def parse_args(argv=None):
@@ -286,6 +374,8 @@ def parse_args(argv=None):
     parser.add_argument("--build-art", required=True,
                         help="the host tree's art folder, holding the embedded pictures as PNG")
     parser.add_argument("--shots", default=None, help="folder where screenshots worth a look are saved")
+    parser.add_argument("--booted-prefix", default=None,
+                        help="a prefix booted by --make-prefix, copied for each script; without it each boots its own")
     args, rest = parser.parse_known_args(argv)
     args.exe_dir = os.path.abspath(args.exe_dir)
     args.files = os.path.abspath(args.files)
@@ -306,14 +396,15 @@ def main(screen="1024x768x24"):
     """Runs the unittest cases of the calling script in a Wine and on a
     display of their own."""
     import unittest
-    global ARGS, WINE
+    global ARGS, WINE, RUN_DIR
     ARGS, rest = parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))
     display = harness.Display(screen=screen, accessibility_bus=False)
-    WINE = Wine()
+    RUN_DIR = tempfile.mkdtemp(prefix="wenderlow-wine-")
+    WINE = Wine(tempfile.mkdtemp(prefix="wine-", dir=RUN_DIR))
     try:
         display.start()
-        WINE.start()
+        WINE.start(booted=ARGS.booted_prefix)
         print("display %s, Wine prefix %s" % (display.name, WINE.prefix), flush=True)
         program = unittest.main(module="__main__", argv=[sys.argv[0]] + rest, exit=False,
                                 testRunner=harness.test_runner())
@@ -321,4 +412,11 @@ def main(screen="1024x768x24"):
     finally:
         WINE.stop()
         display.stop()
+        shutil.rmtree(RUN_DIR, ignore_errors=True)
     sys.exit(0 if ok else 1)
+
+
+if __name__ == "__main__":
+    _parser = argparse.ArgumentParser(description="Boots the Wine prefix that the run's scripts copy.")
+    _parser.add_argument("--make-prefix", required=True, metavar="DIR")
+    make_prefix(_parser.parse_args().make_prefix)
