@@ -267,7 +267,14 @@
       return controls.findIndex((control) => control.element === active);
     },
     focus(id) {
-      later(() => controls[id].element.focus({ preventScroll: true }));
+      later(() => {
+        controls[id].element.focus({ preventScroll: true });
+        // The early title goes once the program's has taken the focus from
+        // it: the focus moves straight from one to the other, and a screen
+        // reader that is still reading the page as it loaded hears the
+        // title's name and how to start, not a focus lost to the page.
+        removeEarlyTitle();
+      });
     },
     // Pushed in while Space holds it, as :active draws it under the mouse.
     setHeldDown(id, down) {
@@ -314,7 +321,6 @@
     },
     show() {
       later(() => {
-        earlyTitle.remove();
         form.hidden = false;
         document.documentElement.dataset.state = 'playing';
       });
@@ -364,6 +370,11 @@
   };
   const embedded = new Map();
   window.WenderlowPage = page;
+
+  function removeEarlyTitle() {
+    if (earlyTitle.isConnected)
+      earlyTitle.remove();
+  }
 
   function nameImage(control) {
     const name = control.name || control.description || '';
@@ -694,6 +705,7 @@
       }],
       // After main(), which made the window and stopped.
       postRun: [() => {
+        removeEarlyTitle();
         started = true;
         if (earlyTitle.dataset.clicked && titleId !== null)
           press(titleId);
