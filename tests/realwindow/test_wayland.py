@@ -207,7 +207,11 @@ class TheWaylandWindow(WaylandDesktop, GameScreenTest):
         harness.wait_for("the game to end", lambda: game.process.poll() is not None)
         lines = game.log().splitlines()
         self.assertEqual(game.process.returncode, 1, lines)
-        self.assertEqual(lines, ["The Wayland connection broke. Did the Wayland compositor die?"])
+        # Qt's Wayland plugin may find the broken connection on its event
+        # thread and on the main thread alike, and say so from each.
+        self.assertTrue(lines, "the game said nothing")
+        self.assertEqual(set(lines), {"The Wayland connection broke. Did the Wayland compositor die?"}, lines)
+        self.assertLessEqual(len(lines), 2, lines)
         self.assertEqual([name for name in os.listdir(game.folder) if name.startswith("core")], [])
 
 
