@@ -528,11 +528,18 @@ class OrcaInChromium(unittest.TestCase):
                 handle.write("\n".join(cls.reader.lines()))
         cls.reader.stop()
 
-    def open_page(self, site=None):
+    def open_page(self, site=None, title_heard=True):
         """Chromium on the game's page, with the program playing and Orca
-        done reading the page as it loaded and the title, which has the
-        focus, with how to start; returns the browser and the page's
-        document on AT-SPI."""
+        done reading the page as it loaded and (title_heard) the title, which
+        has the focus, with how to start; returns the browser and the page's
+        document on AT-SPI.
+
+        The first page of a run is heard whole. On a page opened again in
+        the same session Orca 43 now and then drops the focus's move to the
+        program's title when it comes while Orca is still reading the page
+        as it loaded, and says nothing more (seen twice in full runs on a
+        loaded machine, never when the page opened first): there the title
+        is judged by AT-SPI, focused with its name and hint (title_click)."""
         browser = Browser(harness.ARGS.chromium)
         self.addCleanup(browser.stop)
         mark = self.reader.mark()
@@ -540,9 +547,9 @@ class OrcaInChromium(unittest.TestCase):
         browser.wait_until("the game to play", lambda s: s["state"] == "playing")
         # The title as Orca reads a focused button: its name and role, then
         # its description.
-        steps = [lambda text: text == "Finished loading %s." % expected.WINDOW.caption,
-                 lambda text: TITLE_NAME in text,
-                 lambda text: TITLE_HINT in text]
+        steps = [lambda text: text == "Finished loading %s." % expected.WINDOW.caption]
+        if title_heard:
+            steps += [lambda text: TITLE_NAME in text, lambda text: TITLE_HINT in text]
         loaded = wait_to_say(self.reader, "Orca to read the loaded page and the title's hint",
                              lambda texts: in_sequence(texts, steps), mark)
         print("page loaded: Orca said %r" % loaded, flush=True)
@@ -659,7 +666,7 @@ class OrcaInChromium(unittest.TestCase):
         shutil.copytree(whole, site, ignore=lambda where, names: ["files"] if where == whole else [])
         server = Site(site, harness.ARGS.serve).start()
         self.addCleanup(server.stop)
-        browser, document = self.open_page(server)
+        browser, document = self.open_page(server, title_heard=False)
         self.title_click(browser, document)
         choice = expected.clicks_of("choice")[0]
         for number in range(2, choice + 1):
@@ -718,7 +725,7 @@ class OrcaInChromium(unittest.TestCase):
         self.assertEqual([text for text in repeated if text != before["announcement"]], [], repeated)
 
     def test_orca_reads_every_press_of_a_game_played_by_keyboard(self):
-        browser, document = self.open_page()
+        browser, document = self.open_page(title_heard=False)
         print("at start: Orca said %r" % self.heard_at_start, flush=True)
         before = browser.state()
         mark, after = self.title_click(browser, document)
