@@ -6,7 +6,7 @@
 Form::Form(int clientWidth, int clientHeight, const WindowPeerFactory& makePeer)
     : m_clientSize{clientWidth, clientHeight}
     , m_peer(makePeer(*this))
-    , m_keyboard(std::make_unique<Keyboard>(*m_peer, [this](Control& control) { press(control); }))
+    , m_keyboard(*m_peer, [this](Control& control) { press(control); })
 {
 }
 

@@ -77,7 +77,7 @@ public:
 
     // The keys that press the focused control, which the platform hands
     // over wherever the focus is in the program.
-    Keyboard& keyboard() { return *m_keyboard; }
+    Keyboard& keyboard() { return m_keyboard; }
     // The mouse's presses and releases on the controls.
     Mouse& mouse() { return m_mouse; }
     // The topmost shown picture whose box holds the point, in client pixels
@@ -152,7 +152,7 @@ private:
     std::unique_ptr<Announcer> m_announcer;
     std::unique_ptr<WindowPeer> m_peer;
     // Made after the peer it asks, and gone before it.
-    std::unique_ptr<Keyboard> m_keyboard;
+    Keyboard m_keyboard;
     Mouse m_mouse{[this](Control& control) { press(control); }};
 };
 

@@ -29,16 +29,15 @@ bool Keyboard::down(Key key, bool autoRepeat, Control* target)
         return true;
     }
     state.down = true;
-    Control* focused = target;
-    state.taken = focused && focused->takesFocus();
+    state.taken = target && target->takesFocus();
     if (!state.taken)
         return false;
     if (key == Key::Enter) {
-        m_press(*focused);
+        m_press(*target);
     } else {
         letGoOfHeldControl();
-        m_held = focused;
-        m_peer.setHeldDown(*focused, true);
+        m_held = target;
+        m_peer.setHeldDown(*target, true);
     }
     return true;
 }
